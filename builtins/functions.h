@@ -1,0 +1,51 @@
+// Built-in functions: the function codes, the FUNCTION dispatcher, the arithmetic,
+// comparison and logical commands.
+#pragma once
+
+struct command;
+
+// Function codes; the code fixes the number of arguments (see function_arity).
+enum function_code {
+    fRAN = 0, fDATE = 1, fTIME = 2, fMESSAGE = 3, fNUMWINDOWS = 4, fCLIPBOARDPASTE = 5,
+    fISCOMPUTERON = 6, fMOUSEMOVE = 7,
+    fINKEY = 9, fSIN = 10, fASIN = 11, fCOS = 12, fACOS = 13, fTAN = 14, fATAN = 15,
+    fSYSTEM2 = 16, fSYSTEM = 17, fPEEK = 18, fPEEK2 = 19, fPEEK4 = 20, fTELL = 21, fEXP = 22,
+    fLOG = 23, fLEN = 24, fSTR = 25, fSQRT = 26, fSQR = 27, fFRAC = 28, fABS = 29, fSIG = 30,
+    fRAN2 = 31, fINT = 32, fVAL = 33, fASC = 34, fHEX = 35, fBIN = 36, fDEC = 37, fUPPER = 38,
+    fLOWER = 39, fLTRIM = 40, fRTRIM = 41, fTRIM = 42, fCHR = 43, fTRANSLATE = 44,
+    fMOUSEMESSAGE = 45, fISMOUSEIN = 46, fTEXTCONTROLGET = 47, fKEYBOARDMESSAGE = 48,
+    fCOLUMNBOXCOUNT = 49, fCALENDARGET = 50, fLISTBOXCOUNT = 51, fTREEBOXCOUNT = 52,
+    fSTACKVIEWGET = 53, fSPINCONTROLGET = 54, fDROPBOXCOUNT = 55, fSLIDERGET = 56,
+    fTEXTEDITGET = 57, fDRAWGET3 = 58, fTABVIEWGET = 59, fLISTBOXGETNUM = 60,
+    fDROPBOXGETNUM = 61, fCOLUMNBOXGETNUM = 62, fTREEBOXGETNUM = 63, fSOUNDPLAY = 64,
+    fDEC2 = 66, fATAN2 = 67, fLEFT = 68, fAND = 69, fOR = 70, fEOR = 71, fLOG2 = 72,
+    fRIGHT = 73, fINSTR = 74, fRINSTR = 75, fSTR2 = 76, fMOD = 77, fMIN = 78, fMAX = 79,
+    fPEEK3 = 80, fMID2 = 81, fWINDOWGET = 82, fVIEWGET = 83, fLISTBOXGET = 84,
+    fTREEBOXGET = 85, fSCROLLBARGET = 86, fSPLITVIEWGET = 87, fDROPBOXGET = 88,
+    fCOLORCONTROLGET = 89, fTEXTEDITGET2 = 90, fDRAWGET1 = 91, fTEXTEDITGET3 = 92,
+    fMESSAGESEND = 93, fTHREADKILL = 94, fTHREADGET = 95,
+    fMID = 97, fINSTR2 = 98, fRINSTR2 = 99, fSTR3 = 100, fCOLUMNBOXGET = 101,
+    fDRAWGET2 = 102, fTEXTEDITGET4 = 103, fTEXTEDITGET5 = 104, fPRINTER = 105,
+    fLOAD = 106, fTREEBOXGETOPT = 107, fBITMAPSAVE = 108,
+    fGETCHAR = 110, fDRAWIMAGE = 111, fPOPUPMENU = 112, fSAVE = 113, fDRAWGET4 = 114,
+    fALERT = 116, fDRAWSVG = 118, fDRAWIMAGE2 = 119,
+};
+
+// Number of arguments the FUNCTION command pops for a code.
+int function_arity(int code);
+
+void create_function(int code);
+void create_dblbin(char op);
+void create_dblrelop(char op);
+void create_strrelop(char op);
+void create_boole(char op);
+
+void function(command *cmd);
+void dblbin(command *cmd);
+void negate(command *cmd);
+void dblrelop(command *cmd);
+void strrelop(command *cmd);
+void boole(command *cmd);
+void logical_shortcut(command *cmd);
+void switch_compare(command *cmd);
+void concat(command *cmd);

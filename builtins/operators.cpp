@@ -1,0 +1,259 @@
+// The arithmetic, comparison and logical commands, string concatenation and the SWITCH
+// comparison.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "builtins/functions.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
+#include "interpreter/stack.h"
+
+void create_dblbin(char op)
+{
+    int type = cDBLADD;
+    switch (op) {
+    case '-':
+        type = cDBLMIN;
+        break;
+    case '*':
+        type = cDBLMUL;
+        break;
+    case '/':
+        type = cDBLDIV;
+        break;
+    case '^':
+        type = cDBLPOW;
+        break;
+    default:
+        break;
+    }
+    add_command(type, nullptr);
+}
+
+namespace {
+double divide(double a, double b)
+{
+    if (std::fabs(b) < DBL_MIN) {
+        error(eNOTE, "division by zero, result set to 1.7976931348623157e308");
+        return DBL_MAX;
+    }
+    return a / b;
+}
+
+double power(double a, double b)
+{
+    if (a < 0 && b != std::floor(b)) {
+        error(eERROR, "result is not a real number");
+        return 0;
+    }
+    return std::pow(a, b);
+}
+} // namespace
+
+// Pops b and a, pushes a op b. Advances.
+void dblbin(command *cmd)
+{
+    const double b = pop_number();
+    stackentry *a = stackhead->next;
+    if (a->type != stNUMBER) {
+        pop(stNUMBER); // reports the mismatch and leaves a substitute 0
+        a = stackhead->next;
+    }
+    switch (cmd->type) {
+    case cDBLADD:
+        a->value += b;
+        break;
+    case cDBLMIN:
+        a->value -= b;
+        break;
+    case cDBLMUL:
+        a->value *= b;
+        break;
+    case cDBLDIV:
+        a->value = divide(a->value, b);
+        break;
+    default:
+        a->value = power(a->value, b);
+        break;
+    }
+}
+
+// Replaces the number on top by its negation. Advances.
+void negate(command *)
+{
+    const double v = pop_number();
+    push_number(-v);
+}
+
+namespace {
+int relop_type(char op, int eq, int ne, int lt, int le, int gt, int ge)
+{
+    switch (op) {
+    case '=':
+        return eq;
+    case '!':
+        return ne;
+    case '<':
+        return lt;
+    case '{':
+        return le;
+    case '>':
+        return gt;
+    default:
+        return ge;
+    }
+}
+} // namespace
+
+void create_dblrelop(char op)
+{
+    add_command(relop_type(op, cEQ, cNE, cLT, cLE, cGT, cGE), nullptr);
+}
+
+void create_strrelop(char op)
+{
+    add_command(relop_type(op, cSTREQ, cSTRNE, cSTRLT, cSTRLE, cSTRGT, cSTRGE), nullptr);
+}
+
+// Pops b and a, pushes 1 when the comparison holds, else 0. Advances.
+void dblrelop(command *cmd)
+{
+    const double b = pop_number();
+    const double a = pop_number();
+    bool result;
+    switch (cmd->type) {
+    case cEQ:
+        result = a == b;
+        break;
+    case cNE:
+        result = a != b;
+        break;
+    case cLT:
+        result = a < b;
+        break;
+    case cLE:
+        result = a <= b;
+        break;
+    case cGT:
+        result = a > b;
+        break;
+    default:
+        result = a >= b;
+        break;
+    }
+    push_number(result ? 1 : 0);
+}
+
+// Pops two strings, pushes 1 when the comparison holds, else 0. Advances.
+void strrelop(command *cmd)
+{
+    char *b = pop_string_owned();
+    char *a = pop_string_owned();
+    const int c = std::strcmp(a, b);
+    bool result;
+    switch (cmd->type) {
+    case cSTREQ:
+        result = c == 0;
+        break;
+    case cSTRNE:
+        result = c != 0;
+        break;
+    case cSTRLT:
+        result = c < 0;
+        break;
+    case cSTRLE:
+        result = c <= 0;
+        break;
+    case cSTRGT:
+        result = c > 0;
+        break;
+    default:
+        result = c >= 0;
+        break;
+    }
+    my_free(a);
+    my_free(b);
+    push_number(result ? 1 : 0);
+}
+
+void create_boole(char op)
+{
+    add_command(op == '&' ? cAND : op == '|' ? cOR : cNOT, nullptr);
+}
+
+namespace {
+// Truth of a number: its truncation to an integer is not zero.
+bool truth(double v) { return std::trunc(v) != 0; }
+} // namespace
+
+// AND and OR pop two numbers, NOT one; pushes 1 or 0. Advances.
+void boole(command *cmd)
+{
+    if (cmd->type == cNOT) {
+        const double v = pop_number();
+        push_number(truth(v) ? 0 : 1);
+        return;
+    }
+    const bool b = truth(pop_number());
+    const bool a = truth(pop_number());
+    push_number(cmd->type == cAND ? (a && b) : (a || b));
+}
+
+// ANDSHORT/ORSHORT look at the left operand on top: when it decides the result, push a
+// copy and let the following GOTO skip the right operand; otherwise skip the GOTO. Advances.
+void logical_shortcut(command *cmd)
+{
+    stackentry *top = stackhead->next;
+    const double v = top->type == stNUMBER ? top->value : 0;
+    const bool decided = cmd->type == cANDSHORT ? !truth(v) : truth(v);
+    if (decided)
+        push_number(v);
+    else
+        current = current->next;
+}
+
+// Pops the case value; pushes 1 when it matches the switch value below it. Advances.
+void switch_compare(command *)
+{
+    stackentry *value = stackhead->next;
+    stackentry *subject = value->next;
+    const bool string_case = value->type == stSTRING;
+    const bool string_subject = subject->type == stSTRING || subject->type == stSWITCH_STRING;
+    if (string_case != string_subject) {
+        pop(stANY);
+        error(eERROR, "Cannot mix strings and numbers in a single switch statement");
+        push_number(0);
+        return;
+    }
+    bool match;
+    if (subject->type == stSWITCH_STRING || subject->type == stSWITCH_NUMBER)
+        match = true;
+    else if (string_case)
+        match = std::strcmp(static_cast<const char *>(value->pointer),
+                            static_cast<const char *>(subject->pointer)) == 0;
+    else
+        match = value->value == subject->value;
+    pop(stANY);
+    push_number(match ? 1 : 0);
+}
+
+// Pops two strings, pushes their concatenation. Advances.
+void concat(command *)
+{
+    stackentry *b_entry = pop(stSTRING);
+    const char *b = static_cast<const char *>(b_entry->pointer);
+    const std::size_t lb = std::strlen(b);
+    stackentry *a_entry = stackhead->next;
+    if (a_entry->type != stSTRING) {
+        pop(stSTRING); // reports the mismatch and leaves a substitute ""
+        return;
+    }
+    const char *a = static_cast<const char *>(a_entry->pointer);
+    const std::size_t la = std::strlen(a);
+    auto *joined = static_cast<char *>(my_malloc(la + lb + 1));
+    std::memcpy(joined, a, la);
+    std::memcpy(joined + la, b, lb + 1);
+    my_free(a_entry->pointer);
+    a_entry->pointer = joined;
+}

@@ -1,0 +1,176 @@
+// Source buffers and library import: one libfile record per source file, an import stack
+// of up to five levels, and the search for library files.
+#include "frontend/buffers.h"
+
+#include <cstring>
+#include <string>
+
+#include "frontend/frontend.h"
+#include "frontend/lexer_interface.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/names.h"
+
+libfile *libfile_first;
+libfile *libfile_stack[MAX_IMPORT_LEVEL + 1];
+libfile *libfile_chain[MAX_LIBFILES];
+int libfile_chain_length;
+int include_stack_ptr;
+libfile *currlib;
+int inlib;
+int end_of_import;
+char library_path[LIBRARY_PATH_SIZE];
+
+namespace {
+void *include_stack[MAX_IMPORT_LEVEL + 1];
+
+bool is_quote_or_blank(char c) { return c == ' ' || c == '"' || c == '\'' || c == '`'; }
+} // namespace
+
+void reset_buffers()
+{
+    libfile_first = nullptr;
+    libfile_chain_length = 0;
+    include_stack_ptr = 0;
+    currlib = nullptr;
+    inlib = 0;
+    end_of_import = 0;
+}
+
+void open_main(FILE *file, const char *text, const char *name)
+{
+    include_stack_ptr = 0;
+    void *buffer = text ? lexer_buffer_for_string(text) : lexer_buffer_for_file(file);
+    lexer_switch_to(buffer);
+    lexer_set_interactive(interactive && !text);
+    include_stack[0] = buffer;
+    libfile *main_lib = new_file(name, "main");
+    libfile_stack[0] = main_lib;
+    if (libfile_chain_length < MAX_LIBFILES)
+        libfile_chain[libfile_chain_length++] = main_lib;
+    currlib = main_lib;
+    inlib = 0;
+}
+
+void open_string(const char *text) { lexer_switch_to(lexer_buffer_for_string(text)); }
+
+FILE *open_library(const char *name, char **fullname)
+{
+    static char filename[LIBRARY_PATH_SIZE];
+    while (*name && is_quote_or_blank(*name))
+        name++;
+    char bare[LIBRARY_PATH_SIZE];
+    std::snprintf(bare, sizeof bare, "%s", name);
+    for (char *p = bare; *p; p++) {
+        if (is_quote_or_blank(*p)) {
+            *p = '\0';
+            break;
+        }
+    }
+    if (std::strchr(bare, '.')) {
+        errorf(eERROR, "library name '%s' contains '.'", bare);
+        return nullptr;
+    }
+    if (std::strcmp(bare, "main") == 0) {
+        if (!is_bound)
+            error(eERROR, "invalid library name 'main'");
+        return nullptr;
+    }
+    // Names too long for the buffer are refused rather than cut into another name.
+    if (std::strlen(bare) + 5 > sizeof filename) {
+        errorf(eERROR, "couldn't open library '%s'", bare);
+        return nullptr;
+    }
+    std::memcpy(filename, bare, std::strlen(bare));
+    std::memcpy(filename + std::strlen(bare), ".tov", 5);
+    if (FILE *file = std::fopen(filename, "r")) {
+        *fullname = filename;
+        return file;
+    }
+    const std::size_t length = std::strlen(library_path);
+    const bool needs_slash = length && library_path[length - 1] != '/' &&
+                             library_path[length - 1] != '\\';
+    const std::string candidate =
+        std::string(library_path) + (needs_slash ? "/" : "") + bare + ".tov";
+    const bool fits = candidate.size() < sizeof filename;
+    std::memcpy(filename, candidate.c_str(), fits ? candidate.size() + 1 : sizeof filename - 1);
+    filename[sizeof filename - 1] = '\0';
+    FILE *file = fits ? std::fopen(filename, "r") : nullptr;
+    if (file) {
+        *fullname = filename;
+        return file;
+    }
+    errorf(eERROR, "couldn't open library '%s'", filename);
+    return nullptr;
+}
+
+bool import_lib(const char *text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\v' || *text == '\f' || *text == '\r')
+        text++;
+    if (std::strcmp(text, "__END_OF_IMPORT") == 0)
+        end_of_import = 1;
+    if (end_of_import)
+        return true;
+    libfile_stack[include_stack_ptr]->line = yylineno;
+    include_stack_ptr++;
+    if (include_stack_ptr > MAX_IMPORT_LEVEL) {
+        errorf(eERROR, "Could not import '%s': nested too deep", text);
+        include_stack_ptr--;
+        return false;
+    }
+    char *fullname = nullptr;
+    char bound_name[LIBRARY_PATH_SIZE];
+    if (is_bound) {
+        std::snprintf(bound_name, sizeof bound_name, "%s", text);
+        fullname = bound_name;
+    } else {
+        FILE *file = open_library(text, &fullname);
+        if (!file) {
+            include_stack_ptr--;
+            return false;
+        }
+        void *buffer = lexer_buffer_for_file(file);
+        include_stack[include_stack_ptr] = buffer;
+        lexer_switch_to(buffer);
+    }
+    libfile *lib = new_file(fullname, nullptr);
+    if (!lib) {
+        errorf(eERROR, "library '%s' has already been imported", fullname);
+        include_stack_ptr--;
+        return false;
+    }
+    libfile_stack[include_stack_ptr] = lib;
+    if (libfile_chain_length >= MAX_LIBFILES - 1) {
+        errorf(eERROR, "Cannot import more than %d libraries", MAX_LIBFILES);
+        return false;
+    }
+    libfile_chain[libfile_chain_length++] = lib;
+    if (infolevel > eWARNING && !is_bound)
+        errorf(eNOTE, "importing from file '%s'", fullname);
+    return true;
+}
+
+// Ends the library at the current level and resumes its importer's buffer.
+void end_library_buffer()
+{
+    if (include_stack_ptr < 0)
+        return;
+    if (!is_bound && include_stack_ptr + 1 <= MAX_IMPORT_LEVEL && include_stack[include_stack_ptr + 1]) {
+        lexer_delete_buffer(include_stack[include_stack_ptr + 1]);
+        include_stack[include_stack_ptr + 1] = nullptr;
+        lexer_switch_to(include_stack[include_stack_ptr]);
+    }
+}
+
+void switchlib()
+{
+    if (include_stack_ptr < 0)
+        return;
+    libfile *next = libfile_stack[include_stack_ptr];
+    if (infolevel > eNOTE)
+        errorf(eDEBUG, "switching from '%s' to '%s'", currlib ? currlib->shortname : "",
+               next->shortname);
+    currlib = next;
+    yylineno = next->line;
+    inlib = include_stack_ptr > 0;
+}

@@ -1,0 +1,17 @@
+// What the rest of the interpreter needs from the generated scanner.
+#pragma once
+
+#include <cstdio>
+
+// Text of the token the scanner returned last (for syntax-error messages).
+const char *current_token_text();
+int yylex();
+int current_token_length();
+// Buffer management used by the source buffers.
+void *lexer_buffer_for_file(FILE *file);
+void *lexer_buffer_for_string(const char *text);
+void lexer_switch_to(void *buffer);
+void lexer_delete_buffer(void *buffer);
+void lexer_reset();
+// Makes the scanner read interactive input one line at a time.
+void lexer_set_interactive(bool on);

@@ -1,0 +1,264 @@
+// The command list and its executor. Commands live in an arena and are never freed; the
+// dispatch table and the printable names come from typecodes.def.
+#include "interpreter/executor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "frontend/buffers.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/flow.h"
+#include "interpreter/stack.h"
+#include "interpreter/startup.h"
+
+command *cmdroot, *cmdhead, *current, *lastcmd, *lastref;
+int commandcount;
+int program_state = psINITIALIZING, endreason = erNONE, exitcode = 0;
+int print_docu, hold_docu;
+volatile std::sig_atomic_t signal_arrived;
+
+#define TYPECODE(number, ident, printable, routine, positions) void routine(command *cmd);
+#include "interpreter/typecodes.def"
+#undef TYPECODE
+
+namespace {
+
+using routine_fn = void (*)(command *);
+
+struct typecode_entry {
+    const char *printable;
+    routine_fn routine;
+    bool positions_itself;
+};
+
+constexpr typecode_entry typecodes[NUM_TYPECODES] = {
+#define TYPECODE(number, ident, printable, routine, positions) {printable, routine, positions != 0},
+#include "interpreter/typecodes.def"
+#undef TYPECODE
+};
+
+// Commands are handed out from fixed-size blocks, so their addresses never move.
+constexpr std::size_t ARENA_BLOCK = 4096;
+std::vector<std::unique_ptr<command[]>> arena;
+std::size_t arena_used = ARENA_BLOCK;
+
+command *new_record()
+{
+    if (arena_used == ARENA_BLOCK) {
+        arena.emplace_back(new command[ARENA_BLOCK]());
+        arena_used = 0;
+    }
+    return &arena.back()[arena_used++];
+}
+
+const char *printable_name(int type)
+{
+    return (type >= 0 && type < NUM_TYPECODES) ? explanation[type] : "???";
+}
+
+} // namespace
+
+const char *explanation[NUM_TYPECODES] = {
+#define TYPECODE(number, ident, printable, routine, positions) printable,
+#include "interpreter/typecodes.def"
+#undef TYPECODE
+};
+
+void init_command_list()
+{
+    cmdroot = new_record();
+    cmdhead = cmdroot;
+    current = cmdroot;
+    lastcmd = nullptr;
+    lastref = nullptr;
+    commandcount = 0;
+}
+
+command *add_command(int type, const char *name)
+{
+    if (debugging())
+        std_diag("creating", type, name);
+    command *cmd = cmdhead;
+    cmd->type = type;
+    cmd->line = yylineno;
+    cmd->lib = currlib;
+    cmd->number = commandcount++;
+    cmd->name = (name && *name) ? my_strdup(name) : nullptr;
+    cmd->pointer = nullptr;
+    cmd->jump = nullptr;
+    cmd->nextlabel = nullptr;
+    cmd->switch_id = get_switch_id();
+    if (type == cDATA && currlib && !currlib->firstdata) {
+        currlib->firstdata = cmd;
+        currlib->datapointer = cmd;
+    }
+    if (name) {
+        if (lastref)
+            lastref->nextref = cmd;
+        lastref = cmd;
+    }
+    command *fresh = new_record();
+    fresh->prev = cmd;
+    cmd->next = fresh;
+    cmdhead = fresh;
+    lastcmd = cmd;
+    return cmd;
+}
+
+namespace {
+
+// Pauses the documentation listing until the user presses RETURN.
+void wait_for_return(const char *prompt)
+{
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    char line[21];
+    if (!std::fgets(line, sizeof line, stdin))
+        return;
+}
+
+void print_documentation()
+{
+    int printed = 0;
+    for (command *cmd = cmdroot; cmd != cmdhead; cmd = cmd->next) {
+        if (cmd->type != cDOCU) {
+            if (debugging())
+                std_diag("skipping", cmd->type, cmd->name);
+            continue;
+        }
+        if (debugging())
+            std_diag("executing", cmd->type, cmd->name);
+        std::printf("%s\n", static_cast<const char *>(cmd->pointer));
+        printed++;
+        if (hold_docu && printed % 24 == 0)
+            wait_for_return("---Press RETURN to continue ");
+    }
+    if (printed == 0)
+        std::fputs("---No embbeded documentation\n", stdout);
+    if (hold_docu)
+        wait_for_return("---End of embbedded documentation, press RETURN ");
+}
+
+void report_not_implemented(int type)
+{
+    errorf(eERROR, "Command %s (%d, right before '%s') not implemented", printable_name(type), type,
+           printable_name(type + 1));
+}
+
+void report_outcome()
+{
+    if (errorlevel == eERROR)
+        error(eERROR, "Program stopped due to an error");
+    else if (errorlevel == eWARNING)
+        error(eWARNING, "Program ended with a warning");
+    else if (errorlevel >= eNOTE)
+        error(eNOTE, "Program ended normally.");
+}
+
+} // namespace
+
+void not_implemented(command *cmd) { report_not_implemented(cmd->type); }
+
+void run_it()
+{
+    current = cmdroot;
+    if (print_docu) {
+        print_documentation();
+    } else {
+        while (current != cmdhead && endreason == erNONE) {
+            if (signal_arrived)
+                raise_signal_error();
+            command *cmd = current;
+            if (debugging())
+                std_diag("executing", cmd->type, cmd->name);
+            const unsigned type = static_cast<unsigned>(cmd->type);
+            if (type - 1 >= 266u) {
+                report_not_implemented(cmd->type);
+                break;
+            }
+            const typecode_entry &entry = typecodes[type];
+            entry.routine(cmd);
+            if (!entry.positions_itself)
+                current = current->next;
+        }
+    }
+    program_state = psFINISHED;
+    report_outcome();
+}
+
+void decide(command *)
+{
+    if (pop_number() != 0)
+        current = current->next;
+}
+
+void skipper(command *)
+{
+    const double index = pop_number();
+    // Huge indices select the last target like any index past the end.
+    const long n = index >= 1e9 ? 1000000000L : index >= 2 ? static_cast<long>(index) : 1;
+    current = current->next;
+    for (long i = 2; i <= n; i++) {
+        command *after_pair = current->next->next;
+        if (after_pair->type == cNOP)
+            break;
+        current = after_pair;
+    }
+}
+
+void skiponce(command *cmd)
+{
+    if (cmd->tag)
+        current = current->next;
+    cmd->tag = 0;
+}
+
+void resetskiponce(command *cmd)
+{
+    for (command *c = cmd; c && c != cmdhead; c = c->next) {
+        if (c->type == cSKIPONCE) {
+            c->tag = 1;
+            return;
+        }
+    }
+}
+
+namespace {
+const char *signal_message(int sig)
+{
+    switch (sig) {
+    case SIGHUP:
+        return "received signal HANGUP, cannot proceed.";
+    case SIGINT:
+        return "keyboard interrupt, cannot proceed.";
+    case SIGQUIT:
+        return "received signal QUIT, cannot proceed.";
+    case SIGABRT:
+        return "received signal ABORT, cannot proceed.";
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+// Only records the signal: formatting and printing are not async-signal-safe, so the
+// executor raises the error between two commands.
+void signal_handler(int sig)
+{
+    std::signal(sig, SIG_DFL);
+    if (sig == SIGTERM)
+        return;
+    signal_arrived = sig;
+}
+
+void raise_signal_error()
+{
+    const int sig = signal_arrived;
+    signal_arrived = 0;
+    if (program_state == psFINISHED)
+        leave_interpreter(1);
+    if (const char *message = signal_message(sig))
+        error(eFATAL, message);
+}

@@ -1,0 +1,68 @@
+// The command list and its executor: the `command` record, `add_command`, the type codes,
+// `run_it` and the flow primitives. Depends on the value stack and the diagnostics.
+#pragma once
+
+#include <csignal>
+
+struct libfile;
+
+// Type codes, built from typecodes.def: cGOTO, cQGOTO, ...
+enum command_type {
+#define TYPECODE(number, ident, printable, routine, positions) c##ident = number,
+#include "interpreter/typecodes.def"
+#undef TYPECODE
+};
+
+constexpr int NUM_TYPECODES = 268;
+
+// One compiled instruction. The fields keep the order and meaning of the design; `run` is
+// the routine of `type`, looked up once when the type is set, so the executor needs no
+// table lookup per command.
+struct command {
+    int type;
+    int number;
+    command *prev;
+    command *next;
+    void *pointer;
+    void *symbol;
+    command *jump;
+    char *name;
+    command *nextref;
+    command *nextlabel;
+    int args;
+    int tag;
+    int line;
+    libfile *lib;
+    int switch_id;
+};
+
+// Program states and end reasons.
+constexpr int psINITIALIZING = 0, psINITIALIZED = 1, psCOMPILING = 2, psRUNNING = 3,
+              psFINISHED = 4;
+constexpr int erNONE = 0, erERROR = 1, erEXIT = 2, erEND = 3;
+
+extern command *cmdroot, *cmdhead, *current, *lastcmd, *lastref;
+extern int commandcount;
+extern int program_state, endreason, exitcode;
+extern int print_docu, hold_docu;
+extern volatile std::sig_atomic_t signal_arrived;
+extern const char *explanation[NUM_TYPECODES];
+
+// Creates the empty list (one empty record that is both root and head).
+void init_command_list();
+// Appends a command of the given type; `name` may be null. Never returns null.
+command *add_command(int type, const char *name);
+// Rewrites a command's type in place (GOTO becomes QGOTO and so on).
+inline void retype(command *cmd, int type) { cmd->type = type; }
+
+void run_it();
+[[noreturn]] void end_it();
+
+// Flow primitives of the executor.
+void decide(command *cmd);
+void skipper(command *cmd);
+void skiponce(command *cmd);
+void resetskiponce(command *cmd);
+// Executor reaction to a recorded signal; called between two commands.
+void raise_signal_error();
+void signal_handler(int sig);

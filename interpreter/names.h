@@ -1,0 +1,10 @@
+// Source files and qualified names: `new_file`, `dotify` and `strip`.
+#pragma once
+
+struct libfile;
+
+constexpr int DOTIFY_SIZE = 200, STRIP_SIZE = 300;
+
+libfile *new_file(const char *fullname, const char *shortname);
+const char *dotify(const char *name, bool with_sub);
+const char *strip(const char *name);

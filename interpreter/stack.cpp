@@ -1,0 +1,193 @@
+// The typed value stack. Entries are recycled: a popped entry stays readable until the
+// next push reuses its slot, and pushing a number never allocates once the stack has been
+// that deep before.
+#include "interpreter/stack.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
+
+stackentry *stackroot, *stackhead;
+
+namespace {
+constexpr std::size_t DESC_SIZE = 50;
+
+stackentry *new_entry()
+{
+    auto *entry = static_cast<stackentry *>(my_malloc(sizeof(stackentry)));
+    entry->type = stFREE;
+    entry->prev = entry->next = nullptr;
+    entry->pointer = nullptr;
+    entry->value = 0;
+    return entry;
+}
+} // namespace
+
+void init_stack()
+{
+    stackroot = new_entry();
+    stackhead = stackroot;
+    stackentry *root = push();
+    root->type = stROOT;
+}
+
+stackentry *push_slow()
+{
+    stackentry *slot = stackhead;
+    // Return addresses hold commands, which are never freed.
+    if (slot->pointer && owns_string(slot->type))
+        my_free(slot->pointer);
+    slot->pointer = nullptr;
+    if (!slot->prev) {
+        stackentry *spare = new_entry();
+        spare->next = slot;
+        slot->prev = spare;
+    }
+    stackhead = slot->prev;
+    return slot;
+}
+
+void pop_underflow()
+{
+    error(eFATAL, "Popped too much.");
+    leave_interpreter(1); // not reached: a fatal error ends the run
+}
+
+stackentry *pop_mismatch(stackentry *popped, int expected)
+{
+    const int found = popped->type;
+    if (expected == stSTRING_OR_NUMBER && (found == stSTRING || found == stNUMBER))
+        return popped;
+    if (expected == stSTRING_OR_NUMBER_ARRAYREF &&
+        (found == stSTRINGARRAYREF || found == stNUMBERARRAYREF))
+        return popped;
+    char expected_desc[DESC_SIZE], found_desc[DESC_SIZE];
+    stackdesc(expected, expected_desc);
+    stackdesc(found, found_desc);
+    char message[2 * DESC_SIZE + 40];
+    std::snprintf(message, sizeof message, "expected %s but found %s", expected_desc, found_desc);
+    if (expected != stSTRING && expected != stNUMBER && expected != stSTRING_OR_NUMBER) {
+        error(eFATAL, message);
+        return popped;
+    }
+    stackentry *substitute = push();
+    if (expected == stNUMBER) {
+        substitute->type = stNUMBER;
+        substitute->value = 0;
+    } else {
+        substitute->type = stSTRING;
+        substitute->pointer = my_strdup("");
+    }
+    error(eERROR, message);
+    return substitute;
+}
+
+void push_string(const char *text) { push_owned_string(my_strdup(text)); }
+
+char *pop_string_owned()
+{
+    stackentry *entry = pop(stSTRING);
+    auto *text = static_cast<char *>(entry->pointer);
+    entry->pointer = nullptr;
+    return text ? text : my_strdup("");
+}
+
+stackentry *top_entry() { return stackhead->next; }
+
+int stack_depth()
+{
+    int depth = 0;
+    for (stackentry *e = stackhead->next; e && e != stackroot; e = e->next)
+        depth++;
+    return depth;
+}
+
+void stackdesc(int type, char *buffer)
+{
+    static const char *const descriptions[] = {
+        "a goto",
+        "a string",
+        "a reference to a string array",
+        "a number",
+        "a reference to a numeric array",
+        "a label",
+        "a return address for gosub",
+        "a return address for a subroutine",
+        "nothing",
+        "the root of the stack",
+        "anything",
+        "a string or a number",
+        "reference to a string or an array",
+        nullptr,
+        "string for switch",
+        "number for switch",
+    };
+    if (type >= 0 && type <= stSWITCH_NUMBER && descriptions[type])
+        std::snprintf(buffer, DESC_SIZE, "%s", descriptions[type]);
+    else
+        std::snprintf(buffer, DESC_SIZE, "type %d", type);
+}
+
+void swap()
+{
+    stackentry *top = stackhead->next;
+    stackentry *below = top ? top->next : nullptr;
+    if (top == stackroot || !top || !below || below == stackroot) {
+        error(eERROR, "Nothing to swap on stack !");
+        return;
+    }
+    // Relink: ... below2 <- below <- top <- stackhead  becomes  ... below2 <- top <- below.
+    stackentry *under = below->next;
+    stackhead->next = below;
+    below->prev = stackhead;
+    below->next = top;
+    top->prev = below;
+    top->next = under;
+    under->prev = top;
+}
+
+void duplicate()
+{
+    const double value = stackhead->next->value;
+    push_number(value);
+}
+
+void pushname(const char *text) { push_string(text); }
+
+// PUSHDBL carries its own copy of the constant.
+void create_pushdbl(double x)
+{
+    command *cmd = add_command(cPUSHDBL, nullptr);
+    auto *value = static_cast<double *>(my_malloc(sizeof(double)));
+    *value = x;
+    cmd->pointer = value;
+}
+
+// PUSHSTR carries its own copy of the text.
+void create_pushstr(const char *text)
+{
+    command *cmd = add_command(cPUSHSTR, nullptr);
+    cmd->pointer = my_strdup(text);
+}
+
+// Pushes the carried number. Advances.
+void pushdbl(command *cmd) { push_number(*static_cast<const double *>(cmd->pointer)); }
+
+// Pushes a fresh copy of the carried text. Advances.
+void pushstr(command *cmd) { push_string(static_cast<const char *>(cmd->pointer)); }
+
+// Pushes the marker below the arguments of a call. Advances.
+void pushfree(command *)
+{
+    stackentry *entry = push();
+    entry->type = stFREE;
+}
+
+// Drops the top entry, whatever its type. Advances.
+void pop_any(command *) { pop(stANY); }
+
+void swap_cmd(command *) { swap(); }
+
+void duplicate_cmd(command *) { duplicate(); }

@@ -1,0 +1,97 @@
+// The typed value stack: entries, push and pop with type checks, and the constant pushes.
+// Depends on the diagnostics for mismatch and underflow messages.
+#pragma once
+
+#include <cstddef>
+
+struct command;
+
+// Entry types. 10 to 12 are only ever requested, never stored.
+constexpr int stGOTO = 0, stSTRING = 1, stSTRINGARRAYREF = 2, stNUMBER = 3, stNUMBERARRAYREF = 4,
+              stLABEL = 5, stRETADD = 6, stRETADDCALL = 7, stFREE = 8, stROOT = 9, stANY = 10,
+              stSTRING_OR_NUMBER = 11, stSTRING_OR_NUMBER_ARRAYREF = 12, stSWITCH_MARK = 13,
+              stSWITCH_STRING = 14, stSWITCH_NUMBER = 15;
+
+struct stackentry {
+    int type;
+    stackentry *prev; // towards the free end
+    stackentry *next; // towards the root
+    void *pointer;
+    double value;
+};
+
+extern stackentry *stackroot, *stackhead;
+
+void init_stack();
+stackentry *push_slow();
+stackentry *pop_mismatch(stackentry *popped, int expected);
+[[noreturn]] void pop_underflow();
+
+// Entry types whose pointer is an owned string, freed when the slot is reused.
+inline bool owns_string(int type)
+{
+    return type == stSTRING || type == stSTRINGARRAYREF || type == stNUMBERARRAYREF ||
+           type == stLABEL || type == stGOTO || type == stSWITCH_STRING;
+}
+
+// Makes room for one entry and returns it; the caller sets type and payload.
+inline stackentry *push()
+{
+    stackentry *slot = stackhead;
+    if (!slot->prev || slot->pointer)
+        return push_slow();
+    stackhead = slot->prev;
+    return slot;
+}
+
+// Removes the top entry and returns it after the type check. The entry stays readable
+// until the next push.
+inline stackentry *pop(int expected)
+{
+    if (stackhead == stackroot)
+        pop_underflow();
+    stackentry *popped = stackhead->next;
+    stackhead = popped;
+    if (popped->type == expected || expected == stANY)
+        return popped;
+    return pop_mismatch(popped, expected);
+}
+
+inline void push_number(double value)
+{
+    stackentry *entry = push();
+    entry->type = stNUMBER;
+    entry->value = value;
+}
+
+// Pushes a string entry that takes ownership of `text` (allocated with my_malloc).
+inline void push_owned_string(char *text)
+{
+    stackentry *entry = push();
+    entry->type = stSTRING;
+    entry->pointer = text;
+}
+
+void push_string(const char *text); // pushes a copy
+inline double pop_number() { return pop(stNUMBER)->value; }
+// The popped string, owned by the entry: valid until the next push.
+inline const char *pop_string() { return static_cast<const char *>(pop(stSTRING)->pointer); }
+// Takes the string away from the popped entry; the caller owns it.
+char *pop_string_owned();
+
+stackentry *top_entry();
+void stackdesc(int type, char *buffer);
+void swap();
+void duplicate();
+void pushname(const char *text);
+// Number of entries above the root.
+int stack_depth();
+
+void create_pushdbl(double x);
+void create_pushstr(const char *text);
+void pushdbl(command *cmd);
+void pushstr(command *cmd);
+void pushfree(command *cmd);
+void pop_any(command *cmd);
+void swap_cmd(command *cmd);
+void duplicate_cmd(command *cmd);

@@ -1,0 +1,305 @@
+// Symbols and scopes. Names are resolved on a command's first execution and cached in its
+// `symbol` field; subroutines clear those caches on entry and exit.
+#include "interpreter/symbols.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/buffers.h"
+#include "interpreter/arrays.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
+#include "interpreter/names.h"
+#include "interpreter/stack.h"
+
+symstack *symroot, *symhead;
+
+namespace {
+const char *array_suffix(int type) { return type == syARRAY ? "()" : ""; }
+
+void append_symbol(symstack *list, symbol *sym)
+{
+    if (list->last)
+        list->last->next = sym;
+    else
+        list->first = sym;
+    list->last = sym;
+}
+
+// Searches one list; counts the symbols compared.
+symbol *search_list(symstack *list, const char *name, int type, int *compared)
+{
+    for (symbol *s = list->first; s; s = s->next) {
+        ++*compared;
+        if (s->type == type && std::strcmp(s->name, name) == 0)
+            return s;
+    }
+    return nullptr;
+}
+} // namespace
+
+symbol *create_symbol(int type, const char *name)
+{
+    auto *sym = static_cast<symbol *>(my_malloc(sizeof(symbol)));
+    sym->type = type;
+    sym->link = nullptr;
+    sym->next = nullptr;
+    sym->name = my_strdup(name);
+    sym->pointer = nullptr;
+    sym->value = 0;
+    return sym;
+}
+
+symbol *get_sym(const char *name, int type, int mode)
+{
+    if (!name)
+        return nullptr;
+    symstack *list = symhead;
+    if (mode == amSEARCH_PRE && list->outer)
+        list = list->outer;
+    int compared = 0, searched = 0;
+    for (;;) {
+        searched++;
+        if (symbol *found = search_list(list, name, type, &compared)) {
+            symbol *result = found->link ? found->link : found;
+            if (debugging()) {
+                if (found->link)
+                    errorf(eDEBUG,
+                           "found symbol '%s%s', linked to %s after searching %d symbol(s) in "
+                           "%d stack(s)",
+                           name, array_suffix(type), found->link->name, compared, searched);
+                else
+                    errorf(eDEBUG,
+                           "found symbol '%s%s' after searching %d symbol(s) in %d stack(s)", name,
+                           array_suffix(type), compared, searched);
+            }
+            return result;
+        }
+        if (mode == amSEARCH_VERY_LOCAL)
+            return nullptr;
+        if (mode == amADD_LOCAL || list == symroot)
+            break;
+        list = symroot;
+    }
+    if (mode == amADD_LOCAL) {
+        symbol *sym = create_symbol(type, name);
+        append_symbol(symhead, sym);
+        if (debugging())
+            errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
+        return sym;
+    }
+    if (mode == amADD_GLOBAL) {
+        symbol *sym = create_symbol(type, name);
+        append_symbol(symroot, sym);
+        if (debugging())
+            errorf(eDEBUG, "created global symbol %s%s", name, array_suffix(type));
+        return sym;
+    }
+    return nullptr;
+}
+
+void link_symbols(symbol *sym, symbol *target)
+{
+    sym->link = target;
+    if (debugging())
+        errorf(eDEBUG, "linking symbol '%s' to '%s'", sym->name, target->name);
+}
+
+void pushsymlist()
+{
+    auto *list = static_cast<symstack *>(my_malloc(sizeof(symstack)));
+    list->first = list->last = nullptr;
+    list->inner = nullptr;
+    list->outer = symhead;
+    if (symhead)
+        symhead->inner = list;
+    else
+        symroot = list;
+    symhead = list;
+}
+
+void popsymlist()
+{
+    symstack *list = symhead;
+    if (!list || list == symroot)
+        return;
+    int count = 0;
+    for (symbol *s = list->first; s;) {
+        symbol *next = s->next;
+        freesym(s);
+        count++;
+        s = next;
+    }
+    if (debugging())
+        errorf(eDEBUG, "removed symbol list with %d symbols", count);
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    my_free(list);
+}
+
+void freesym(symbol *sym)
+{
+    if (sym->link) {
+        if (debugging())
+            errorf(eDEBUG, "removing linked symbol '%s'", sym->name);
+    } else if (sym->type == sySTRING) {
+        if (debugging())
+            errorf(eDEBUG, "removing string symbol '%s'", sym->name);
+        my_free(sym->pointer);
+    } else if (sym->type == syARRAY) {
+        if (debugging())
+            errorf(eDEBUG, "removing array symbol '%s()'", sym->name);
+        free_array(static_cast<array *>(sym->pointer));
+    } else if (debugging()) {
+        errorf(eDEBUG, "removing numeric symbol '%s'", sym->name);
+    }
+    my_free(sym->name);
+    my_free(sym);
+}
+
+const char *symbol_string(const symbol *sym)
+{
+    return sym->pointer ? static_cast<const char *>(sym->pointer) : "";
+}
+
+namespace {
+// The symbol a variable command refers to, found (or created globally) on first use.
+symbol *cached_symbol(command *cmd, int type)
+{
+    if (!cmd->symbol)
+        cmd->symbol = get_sym(cmd->name, type, amADD_GLOBAL);
+    return static_cast<symbol *>(cmd->symbol);
+}
+} // namespace
+
+// Pushes the variable's value. Advances.
+void pushdblsym(command *cmd) { push_number(cached_symbol(cmd, syNUMBER)->value); }
+
+// Pops a number into the variable. Advances.
+void popdblsym(command *cmd)
+{
+    const double value = pop_number();
+    cached_symbol(cmd, syNUMBER)->value = value;
+}
+
+// Pushes a copy of the variable's string. Advances.
+void pushstrsym(command *cmd) { push_string(symbol_string(cached_symbol(cmd, sySTRING))); }
+
+// Pops a string into the variable, replacing its old one. Advances.
+void popstrsym(command *cmd)
+{
+    char *text = pop_string_owned();
+    symbol *sym = cached_symbol(cmd, sySTRING);
+    my_free(sym->pointer);
+    sym->pointer = text;
+}
+
+// Pushes the variable's own string (no copy) for in-place changes; the consumer clears the
+// entry's pointer after use. A variable without a string gets an empty one first, so the
+// change lands in the variable. Advances.
+void pushstrptr(command *cmd)
+{
+    symbol *sym = cached_symbol(cmd, sySTRING);
+    if (!sym->pointer)
+        sym->pointer = my_strdup("");
+    stackentry *entry = push();
+    entry->type = stSTRING;
+    entry->pointer = sym->pointer;
+}
+
+void pushsymlist_cmd(command *) { pushsymlist(); }
+void popsymlist_cmd(command *) { popsymlist(); }
+
+// Empties the symbol cache of every named command from here to the chain's end. Advances.
+void clearrefs(command *cmd)
+{
+    // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
+    command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
+    int count = 0;
+    for (command *c = start->nextref; c; c = c->nextref) {
+        c->symbol = nullptr;
+        count++;
+    }
+    if (debugging())
+        errorf(eDEBUG, "removed references from %d symbols", count);
+}
+
+// LOCAL: MAKELOCAL carries the name and, in args, the symbol type.
+void create_makelocal(const char *name, int type)
+{
+    command *cmd = add_command(cMAKELOCAL, name);
+    cmd->args = type;
+}
+
+// STATIC: MAKESTATIC carries the name with the subroutine suffix and the symbol type.
+void create_makestatic(const char *name, int type)
+{
+    command *cmd = add_command(cMAKESTATIC, name);
+    cmd->args = type;
+}
+
+void create_numparam() { add_command(cNUMPARAM, nullptr); }
+
+// Creates a local variable, refusing a second one of the same name. Advances.
+void makelocal(command *cmd)
+{
+    if (get_sym(cmd->name, cmd->args, amSEARCH_VERY_LOCAL)) {
+        errorf(eERROR, "local variable '%s' already defined within this subroutine",
+               strip(cmd->name));
+        return;
+    }
+    get_sym(cmd->name, cmd->args, amADD_LOCAL);
+}
+
+// Creates a local that links to a hidden global under the suffixed name. Advances.
+void makestatic(command *cmd)
+{
+    const char *at = std::strchr(cmd->name, '@');
+    char *plain = at ? my_strndup(cmd->name, at - cmd->name) : my_strdup(cmd->name);
+    if (get_sym(plain, cmd->args, amSEARCH_VERY_LOCAL)) {
+        errorf(eERROR, "static variable '%s' already defined within this subroutine",
+               strip(cmd->name));
+    } else {
+        symbol *global = get_sym(cmd->name, cmd->args, amADD_GLOBAL);
+        symbol *local = get_sym(plain, cmd->args, amADD_LOCAL);
+        link_symbols(local, global);
+    }
+    my_free(plain);
+}
+
+int count_args(bool skip_top)
+{
+    stackentry *e = stackhead->next;
+    if (skip_top && e && e != stackroot)
+        e = e->next;
+    int count = 0;
+    bool all_numbers = true;
+    for (; e && e->type != stROOT; e = e->next) {
+        if (e->type == stFREE)
+            return all_numbers ? count : -count;
+        if (e->type != stNUMBER)
+            all_numbers = false;
+        count++;
+    }
+    return -1;
+}
+
+// Sets the local "numparams" to the number of arguments above the marker. Advances.
+void numparam(command *cmd)
+{
+    char name[LIBRARY_PATH_SIZE + 16];
+    std::snprintf(name, sizeof name, "%s.numparams",
+                  cmd->lib && cmd->lib->shortname ? cmd->lib->shortname : "main");
+    symbol *sym = get_sym(name, syNUMBER, amADD_LOCAL);
+    const int count = count_args(false);
+    sym->value = count < 0 ? -count : count;
+}
+
+void create_predefined_symbols()
+{
+    // Created under its plain name; plain names are found by every file's lookup (see
+    // the qualification rule in names.cpp), so main and libraries read the same variable.
+    symbol *os = get_sym("tovos$", sySTRING, amADD_GLOBAL);
+    my_free(os->pointer);
+    os->pointer = my_strdup("BeOS");
+}

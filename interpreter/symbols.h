@@ -1,0 +1,57 @@
+// Symbols and scopes: variables in a stack of symbol lists, lookup modes, locals, statics,
+// and the variable commands that cache their symbol in the command.
+#pragma once
+
+struct command;
+
+constexpr int sySTRING = 0, syNUMBER = 1, syFREE = 2, syARRAY = 3;
+
+// Lookup modes of get_sym.
+constexpr int amSEARCH = 0, amSEARCH_PRE = 1, amADD_LOCAL = 2, amADD_GLOBAL = 3,
+              amSEARCH_VERY_LOCAL = 4;
+
+struct symbol {
+    int type;
+    symbol *link;
+    symbol *next;
+    char *name;
+    void *pointer; // owned string of a string variable, or the array descriptor
+    double value;
+};
+
+struct symstack {
+    symbol *first;
+    symbol *last; // appending stays O(1)
+    symstack *inner;
+    symstack *outer;
+};
+
+extern symstack *symroot, *symhead;
+
+symbol *get_sym(const char *name, int type, int mode);
+symbol *create_symbol(int type, const char *name);
+void link_symbols(symbol *sym, symbol *target);
+void pushsymlist();
+void popsymlist();
+void freesym(symbol *sym);
+// Value of a string variable: its string, or "" when it has none yet.
+const char *symbol_string(const symbol *sym);
+
+void create_makelocal(const char *name, int type);
+void create_makestatic(const char *name, int type);
+void create_numparam();
+int count_args(bool skip_top);
+
+void pushdblsym(command *cmd);
+void popdblsym(command *cmd);
+void pushstrsym(command *cmd);
+void popstrsym(command *cmd);
+void pushstrptr(command *cmd);
+void pushsymlist_cmd(command *cmd);
+void popsymlist_cmd(command *cmd);
+void clearrefs(command *cmd);
+void makelocal(command *cmd);
+void makestatic(command *cmd);
+void numparam(command *cmd);
+// Creates the predefined variables (tovos$).
+void create_predefined_symbols();
