@@ -15,3 +15,6 @@ void print(command *cmd);
 void myread(command *cmd);
 void onestring(command *cmd);
 void chkprompt(command *cmd);
+
+// inkey$(timeout): one key from the terminal, newly allocated (a FUNCTION code).
+char *fn_inkey(double timeout);

@@ -9,3 +9,6 @@ void mymove(command *cmd);
 void clearscreen(command *cmd);
 void colour(command *cmd);
 void putchars(command *cmd);
+
+// getscreen$(x1, y1 to x2, y2), newly allocated (a FUNCTION code).
+char *fn_getchar(double x1, double y1, double x2, double y2);

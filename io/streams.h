@@ -22,3 +22,6 @@ void checkopen(command *cmd);
 void myclose(command *cmd);
 void myseek(command *cmd);
 void testeof(command *cmd);
+
+// tell(#n): the position in the stream (a FUNCTION code).
+double fn_tell(double stream);
