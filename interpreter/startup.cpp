@@ -3,6 +3,7 @@
 #include "interpreter/startup.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,7 +31,15 @@ int tovargc;
 
 namespace {
 FILE *main_file;
-std::time_t compilation_start, compilation_end, execution_end;
+// Timestamps of the summary. Durations are measured on a steady clock and truncated to
+// whole seconds, so a short run always reports 0 (differences of wall-clock seconds would
+// report 1 whenever a second boundary passed).
+std::chrono::steady_clock::time_point compilation_start, compilation_end, execution_end;
+
+double whole_seconds(std::chrono::steady_clock::duration elapsed)
+{
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+}
 
 [[noreturn]] void command_line_error(const char *message)
 {
@@ -175,7 +184,7 @@ int mmain(int argc, char **argv)
         const std::size_t length = std::strlen(library_path);
         if (length && (library_path[length - 1] == '/' || library_path[length - 1] == '\\'))
             library_path[length - 1] = '\0';
-        compilation_start = std::time(nullptr);
+        compilation_start = std::chrono::steady_clock::now();
         error(eDEBUG, "this is tov 1.0");
         initialize();
         program_state = psINITIALIZED;
@@ -187,7 +196,7 @@ int mmain(int argc, char **argv)
             create_docu_array();
         add_command(cEND, nullptr);
         errorf(eNOTE, "read %d line(s) and generated %d command(s)", flex_line, commandcount);
-        compilation_end = std::time(nullptr);
+        compilation_end = std::chrono::steady_clock::now();
         if (errorlevel > eERROR && !check_compat) {
             program_state = psRUNNING;
             run_it();
@@ -203,10 +212,10 @@ int mmain(int argc, char **argv)
         program_state = psFINISHED;
         errorf(eNOTE, "%d debug(s), %d note(s), %d warning(s), %d error(s)", debug_count,
                note_count, warning_count, error_count);
-        execution_end = std::time(nullptr);
+        execution_end = std::chrono::steady_clock::now();
         errorf(eNOTE, "compilation time %g second(s), execution %g",
-               static_cast<double>(compilation_end - compilation_start),
-               static_cast<double>(execution_end - compilation_end));
+               whole_seconds(compilation_end - compilation_start),
+               whole_seconds(execution_end - compilation_end));
         end_it();
     } catch (const interpreter_exit &done) {
         std::fflush(stdout);
