@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "builtins/functions.h"
+#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -32,18 +33,22 @@ void create_dblbin(char op)
 }
 
 namespace {
+// A divisor of zero or a subnormal one gives the largest double, whatever the signs.
 double divide(double a, double b)
 {
     if (std::fabs(b) < DBL_MIN) {
-        error(eNOTE, "division by zero, result set to 1.7976931348623157e308");
+        errorf(eNOTE, "Division by zero, set to %g", DBL_MAX);
         return DBL_MAX;
     }
     return a / b;
 }
 
+// 0 to a power of 0 or less, and a negative base to a power with a fraction, have no real
+// result. The exponent's fraction is tested on the double itself, so (-2)^1e10 is a real
+// (if infinite) power and not an error.
 double power(double a, double b)
 {
-    if (a < 0 && b != std::floor(b)) {
+    if ((a == 0 && b <= 0) || (a < 0 && b != std::trunc(b))) {
         error(eERROR, "result is not a real number");
         return 0;
     }
@@ -183,8 +188,8 @@ void create_boole(char op)
 }
 
 namespace {
-// Truth of a number: its truncation to an integer is not zero.
-bool truth(double v) { return std::trunc(v) != 0; }
+// Truth of a number: its truncation to an integer is not zero (a NaN is false).
+bool truth(double v) { return to_int(v) != 0; }
 } // namespace
 
 // AND and OR pop two numbers, NOT one; pushes 1 or 0. Advances.
@@ -201,16 +206,21 @@ void boole(command *cmd)
 }
 
 // ANDSHORT/ORSHORT look at the left operand on top: when it decides the result, push a
-// copy and let the following GOTO skip the right operand; otherwise skip the GOTO. Advances.
+// copy and let the following GOTO skip the right operand; otherwise skip the GOTO. The test
+// is on the number itself, not its truncation, so `0.5 or 1` takes the shortcut and AND/OR
+// then combine 0.5 with itself, giving 0. Advances.
 void logical_shortcut(command *cmd)
 {
     stackentry *top = stackhead->next;
     const double v = top->type == stNUMBER ? top->value : 0;
-    const bool decided = cmd->type == cANDSHORT ? !truth(v) : truth(v);
-    if (decided)
+    const bool decided = cmd->type == cANDSHORT ? v == 0 : v != 0;
+    if (decided) {
+        if (debugging())
+            error(eDEBUG, "logical shortcut taken");
         push_number(v);
-    else
+    } else {
         current = current->next;
+    }
 }
 
 // Pops the case value; pushes 1 when it matches the switch value below it. Advances.

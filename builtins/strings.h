@@ -1,7 +1,31 @@
-// String commands: in-place changes of mid$/left$/right$, token and split, glob.
+// String functions and commands: substrings with clipping, case and trimming, chr$, str$,
+// date$ and time$, glob, token and split, and the in-place changes of mid$/left$/right$.
+// Results of the fn_ functions are newly allocated (my_malloc); the caller owns them.
 #pragma once
 
 struct command;
+
+// Bytes from index `from` to index `to` inclusive (from 0), clipped to the text: empty when
+// to < from, to < 0 or from lies beyond the end; a negative from counts as 0.
+char *fromto(const char *text, long long from, long long to);
+
+char *fn_left(const char *text, double count);
+char *fn_right(const char *text, double count);
+char *fn_mid(const char *text, double position);
+char *fn_mid_count(const char *text, double position, double count);
+char *fn_upper(const char *text);
+char *fn_lower(const char *text);
+char *fn_ltrim(const char *text);
+char *fn_rtrim(const char *text);
+char *fn_trim(const char *text);
+// One byte (empty for 0); null after reporting an error when the value is not 0 to 255.
+char *fn_chr(double value);
+char *fn_str(double value);
+char *fn_date();
+char *fn_time();
+
+// Whole text against whole pattern: `*` any sequence, `?` one byte, anything else itself.
+bool do_glob(const char *text, const char *pattern);
 
 void create_changestring(char kind);
 

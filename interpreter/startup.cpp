@@ -102,6 +102,11 @@ std::vector<char *> split_words(int argc, char **argv)
 }
 } // namespace
 
+double seconds_since_compilation_start()
+{
+    return whole_seconds(std::chrono::steady_clock::now() - compilation_start);
+}
+
 bool equal(const char *option, const char *word, int min_length)
 {
     if (word[0] == '-' && word[1] == '-' && word[2])

@@ -18,3 +18,5 @@ int mmain(int argc, char **argv);
 void initialize();
 void parse_arguments(int argc, char **argv);
 bool equal(const char *option, const char *word, int min_length);
+// Whole seconds since compilation started (time$ shows them).
+double seconds_since_compilation_start();

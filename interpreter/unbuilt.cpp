@@ -2,6 +2,13 @@
 // command is not available yet; a subsystem that implements a routine removes it here.
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
+#include "interpreter/stack.h"
+#include "builtins/functions.h"
+#include "builtins/system.h"
+#include "gui/ti.h"
+#include "io/print.h"
+#include "io/screen.h"
+#include "io/streams.h"
 
 namespace {
 void unavailable(const command *cmd)
@@ -12,7 +19,6 @@ void unavailable(const command *cmd)
 
 void arraylink(command *cmd) { unavailable(cmd); }
 void bind_program(command *cmd) { unavailable(cmd); }
-void changestring(command *cmd) { unavailable(cmd); }
 void checkopen(command *cmd) { unavailable(cmd); }
 void chkprompt(command *cmd) { unavailable(cmd); }
 void clearscreen(command *cmd) { unavailable(cmd); }
@@ -22,7 +28,6 @@ void doarray(command *cmd) { unavailable(cmd); }
 void exception(command *cmd) { unavailable(cmd); }
 void execute(command *cmd) { unavailable(cmd); }
 void function_or_array(command *cmd) { unavailable(cmd); }
-void glob(command *cmd) { unavailable(cmd); }
 void mybell(command *cmd) { unavailable(cmd); }
 void myclose(command *cmd) { unavailable(cmd); }
 void mymove(command *cmd) { unavailable(cmd); }
@@ -40,8 +45,6 @@ void require(command *cmd) { unavailable(cmd); }
 void restore(command *cmd) { unavailable(cmd); }
 void retval(command *cmd) { unavailable(cmd); }
 void testeof(command *cmd) { unavailable(cmd); }
-void token(command *cmd) { unavailable(cmd); }
-void tokenalt(command *cmd) { unavailable(cmd); }
 
 // The user-interface statements.
 void gui_bitmap(command *cmd) { unavailable(cmd); }
@@ -182,5 +185,24 @@ void gui_winset1(command *cmd) { unavailable(cmd); }
 void gui_winset2(command *cmd) { unavailable(cmd); }
 void gui_winset3(command *cmd) { unavailable(cmd); }
 void gui_winset4(command *cmd) { unavailable(cmd); }
+
+// Temporary stand-ins for function values that their topics (system, streams, print,
+// screen, user interface) do not define yet; each topic deletes its lines when it does.
+double peek_number(const char *) { error(eERROR, "function called but not implemented"); return 0; }
+char *peek_string(const char *) { error(eERROR, "function called but not implemented"); return nullptr; }
+char *peek_string2(const char *, const char *) { error(eERROR, "function called but not implemented"); return nullptr; }
+double peek_stream(double) { error(eERROR, "function called but not implemented"); return 0; }
+double fn_system(const char *) { error(eERROR, "function called but not implemented"); return 0; }
+char *fn_system_string(const char *) { error(eERROR, "function called but not implemented"); return nullptr; }
+double fn_tell(double) { error(eERROR, "function called but not implemented"); return 0; }
+char *fn_inkey(double) { error(eERROR, "function called but not implemented"); return nullptr; }
+char *fn_getchar(double, double, double, double) { error(eERROR, "function called but not implemented"); return nullptr; }
+void gui_function(command *cmd, int code)
+{
+    for (int i = function_arity(code); i > 0; i--)
+        pop(stSTRING_OR_NUMBER);
+    (void)cmd;
+    error(eERROR, "function called but not implemented");
+}
 
 void create_docu_array() {}

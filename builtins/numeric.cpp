@@ -1,0 +1,107 @@
+// Numeric built-in functions evaluated by the FUNCTION command.
+#include "builtins/numeric.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// The fraction keeps the sign of x: frac(-1.25) is -0.25.
+double fn_frac(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
+
+// Toward zero.
+double fn_int(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
+
+// -1, 1, or 0 for zero and NaN.
+double fn_sig(double x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
+
+// The remainder of x / y with the sign of x; a divisor of 0 leaves x. fmod gives the exact
+// remainder even when the quotient does not fit an integer (mod(1e12, 7) is 1), which is
+// what truncating the quotient would give wherever that is representable.
+double fn_mod(double x, double y)
+{
+    if (y == 0)
+        return x;
+    return std::fmod(x, y);
+}
+
+// The standard generator's integer over its maximum (2147483647 with glibc).
+double fn_random() { return std::rand() / 2147483647.0; }
+
+// The number at the start of text read as a decimal floating-point number; 0 when none can
+// be read. Hexadecimal notation is not decimal: "0x1f" reads as its leading 0.
+double fn_val(const char *text)
+{
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        p++;
+    const char *digits = p + (*p == '+' || *p == '-');
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        return *p == '-' ? -0.0 : 0.0;
+    return std::strtod(p, nullptr);
+}
+
+// The first byte as 0 to 255, 0 for the empty string.
+double fn_asc(const char *text) { return static_cast<unsigned char>(text[0]); }
+
+// Position (from 1) of the first occurrence; 0 when none or when sought is empty.
+double fn_instr(const char *text, const char *sought)
+{
+    if (!*sought)
+        return 0;
+    const char *found = std::strstr(text, sought);
+    return found ? static_cast<double>(found - text + 1) : 0;
+}
+
+// Position of the first occurrence at or after position from (0 counts as 1); 0 when from
+// lies outside the text. An empty sought text is found at from itself.
+double fn_instr_from(const char *text, const char *sought, double from)
+{
+    long p = to_int(from);
+    const long length = static_cast<long>(std::strlen(text));
+    if (p < 0 || p > length)
+        return 0;
+    if (p == 0)
+        p = 1;
+    if (!*sought)
+        return static_cast<double>(p);
+    const char *found = std::strstr(text + p - 1, sought);
+    return found ? static_cast<double>(found - text + 1) : 0;
+}
+
+namespace {
+// Last start position (from 1) at or before `last` where sought occurs, 0 if none.
+double last_occurrence(const char *text, const char *sought, long last)
+{
+    const std::size_t sought_length = std::strlen(sought);
+    for (long i = last - 1; i >= 0; i--)
+        if (std::strncmp(text + i, sought, sought_length) == 0)
+            return static_cast<double>(i + 1);
+    return 0;
+}
+} // namespace
+
+// Position of the last occurrence; 0 when none or text is empty; an empty sought text gives
+// the length of text.
+double fn_rinstr(const char *text, const char *sought)
+{
+    const long length = static_cast<long>(std::strlen(text));
+    if (length == 0)
+        return 0;
+    if (!*sought)
+        return static_cast<double>(length);
+    return last_occurrence(text, sought, length);
+}
+
+// Position of the last occurrence starting at or before position from (lowered to the
+// length of text); 0 when from is below 1.
+double fn_rinstr_from(const char *text, const char *sought, double from)
+{
+    long p = to_int(from);
+    if (p < 1)
+        return 0;
+    const long length = static_cast<long>(std::strlen(text));
+    if (p > length)
+        p = length;
+    if (!*sought)
+        return static_cast<double>(p);
+    return last_occurrence(text, sought, p);
+}
