@@ -2,6 +2,7 @@
 // variants) and GLOB. Depends on the value stack, the symbols and the array descriptors.
 #include "builtins/strings.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "interpreter/executor.h"
 #include "interpreter/names.h"
 #include "interpreter/stack.h"
-#include "interpreter/startup.h"
 #include "interpreter/symbols.h"
 
 char *fromto(const char *text, long long from, long long to)
@@ -115,7 +115,19 @@ char *fn_date()
     return my_strdup(buffer);
 }
 
-// Hours, minutes, seconds and the whole seconds since compilation started: 14-05-09-12.
+namespace {
+// Taken when the interpreter is loaded, which is when compilation starts as far as whole
+// seconds can tell; a steady clock, so changes of the wall clock do not disturb the count.
+const std::chrono::steady_clock::time_point interpreter_start = std::chrono::steady_clock::now();
+
+int seconds_since_start()
+{
+    const auto elapsed = std::chrono::steady_clock::now() - interpreter_start;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+}
+} // namespace
+
+// Hours, minutes, seconds and the whole seconds since the run started: 14-05-09-12.
 char *fn_time()
 {
     char buffer[100];
@@ -124,7 +136,7 @@ char *fn_time()
     localtime_r(&now, &local);
     const std::size_t used = std::strftime(buffer, sizeof buffer, "%H-%M-%S", &local);
     std::snprintf(buffer + used, sizeof buffer - used, "-%d",
-                  static_cast<int>(seconds_since_compilation_start()));
+                  seconds_since_start());
     return my_strdup(buffer);
 }
 
