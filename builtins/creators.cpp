@@ -1,5 +1,4 @@
 // Creators of the built-in commands whose routines live with their topics.
-#include "builtins/data.h"
 #include "builtins/strings.h"
 #include "builtins/system.h"
 #include "interpreter/diagnostics.h"
@@ -26,38 +25,6 @@ void create_changestring(char kind)
 {
     command *cmd = add_command(cCHANGESTRING, nullptr);
     cmd->tag = kind;
-}
-
-// DATA with a number: tag 'd', the value in pointer.
-void create_dbldata(double value)
-{
-    command *cmd = add_command(cDATA, nullptr);
-    auto *copy = static_cast<double *>(my_malloc(sizeof(double)));
-    *copy = value;
-    cmd->pointer = copy;
-    cmd->tag = 'd';
-}
-
-// DATA with a string: tag 's', the text in pointer.
-void create_strdata(const char *text)
-{
-    command *cmd = add_command(cDATA, nullptr);
-    cmd->pointer = my_strdup(text);
-    cmd->tag = 's';
-}
-
-// READDATA with the kind in tag.
-void create_readdata(char kind)
-{
-    command *cmd = add_command(cREADDATA, nullptr);
-    cmd->tag = kind;
-}
-
-// RESTORE with a copy of the label name (empty: the first DATA of the file).
-void create_restore(const char *label)
-{
-    command *cmd = add_command(cRESTORE, nullptr);
-    cmd->pointer = my_strdup(label);
 }
 
 // COLOUR with args 0 (reset), 1 (reverse), 2 or 3 (colour names on the stack).

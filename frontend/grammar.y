@@ -177,7 +177,8 @@ void next_matches(const char *name)
 
 %type <symbol> symbol_or_lineno function_name
 
-// Both: `name()` inside an argument list is an array reference, not a call without arguments.
+// Both: `name()` inside an argument list compiles as an array reference; at run time it
+// calls the subroutine of that name when no such array exists (see pusharrayref).
 %expect 2
 
 %left tOR
@@ -565,8 +566,8 @@ parameter: tSYMBOL
         { create_require(stNUMBER); create_makelocal(var($1), syNUMBER); emit_named(cPOPDBLSYM, var($1)); }
   | tSTRSYM
         { create_require(stSTRING); create_makelocal(var($1), sySTRING); emit_named(cPOPSTRSYM, var($1)); }
-  | tSYMBOL '(' ')' { create_require(stNUMBERARRAYREF); create_arraylink(var($1), stNUMBERARRAYREF); }
-  | tSTRSYM '(' ')' { create_require(stSTRINGARRAYREF); create_arraylink(var($1), stSTRINGARRAYREF); }
+  | tSYMBOL '(' ')' { create_require(stNUMBERARRAYREF); create_arraylink(var($1), stNUMBERARRAYREF, current_function); }
+  | tSTRSYM '(' ')' { create_require(stSTRINGARRAYREF); create_arraylink(var($1), stSTRINGARRAYREF, current_function); }
   ;
 
 call_list: { emit(cPUSHFREE); } calls
@@ -579,7 +580,7 @@ calls: %empty
 
 call_item: string_expression
   | expression
-  | array_reference
+  | array_reference { mark_array_argument(); }
   ;
 
 array_reference: tSYMBOL '(' ')' { create_pusharrayref(var($1), stNUMBERARRAYREF); }

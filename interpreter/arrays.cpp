@@ -1,11 +1,61 @@
 // Arrays: descriptors, DIM, element access through DOARRAY, references and shape queries.
+// Depends on the symbols (arrays are symbols of type array), the value stack and labels.
 #include "interpreter/arrays.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
+#include "interpreter/flow.h"
+#include "interpreter/names.h"
 #include "interpreter/stack.h"
+#include "interpreter/subroutines.h"
+#include "interpreter/symbols.h"
+
+namespace {
+// Number of elements of an array (the product of its extents).
+long element_count(const array *arr)
+{
+    long total = 1;
+    for (int i = 0; i < arr->dimensions; i++)
+        total *= arr->bounds[i];
+    return total;
+}
+
+// A number shown with %d in a message: truncated, and held inside the range of int.
+int shown_int(double value)
+{
+    if (value != value)
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+[[noreturn]] void allocation_failed(double bytes)
+{
+    errorf(eFATAL, "Can't malloc %.0f bytes of memory", bytes);
+    leave_interpreter(1); // not reached: a fatal error ends the run
+}
+
+// A zeroed element block; zero bits are the number 0 and the null pointer. Sizes that do
+// not fit the address space fail like any other allocation.
+void *allocate_elements(double count, std::size_t size)
+{
+    const double bytes = count * static_cast<double>(size);
+    if (bytes >= static_cast<double>(LONG_MAX / 2))
+        allocation_failed(bytes);
+    void *block = std::calloc(static_cast<std::size_t>(count), size);
+    if (!block)
+        allocation_failed(bytes);
+    return block;
+}
+} // namespace
 
 array *create_array(char kind, int dimensions)
 {
@@ -22,18 +72,39 @@ void free_array(array *arr)
     if (!arr)
         return;
     if (arr->kind == 's' && arr->elements && arr->dimensions > 0) {
-        long total = 1;
-        for (int i = 0; i < arr->dimensions; i++)
-            total *= arr->bounds[i];
+        const long total = element_count(arr);
         auto **strings = static_cast<char **>(arr->elements);
         for (long i = 0; i < total; i++)
             my_free(strings[i]);
     }
-    my_free(arr->elements);
+    std::free(arr->elements);
     my_free(arr);
 }
 
+long ind_to_off(const int *indices, const array *arr)
+{
+    long offset = 0, factor = 1;
+    for (int i = 0; i < MAX_DIMENSIONS && arr->bounds[i]; i++) {
+        offset += indices[i] * factor;
+        factor *= arr->bounds[i];
+    }
+    return offset;
+}
+
+void off_to_ind(long offset, const array *arr, int *indices)
+{
+    for (int i = 0; i < MAX_DIMENSIONS; i++) {
+        if (!arr->bounds[i]) {
+            indices[i] = 0;
+            continue;
+        }
+        indices[i] = static_cast<int>(offset % arr->bounds[i]);
+        offset /= arr->bounds[i];
+    }
+}
+
 // DIM name with the element kind letter in tag; args counts the indices on first use.
+// PUSHFREE indices... DIM
 void create_dim(const char *name, char kind)
 {
     command *cmd = add_command(cDIM, name);
@@ -41,7 +112,7 @@ void create_dim(const char *name, char kind)
     cmd->args = -1;
 }
 
-// DOARRAY name with the access kind in tag.
+// PUSHFREE indices... [value] DOARRAY, the access kind in tag.
 void create_doarray(const char *name, int access)
 {
     command *cmd = add_command(cDOARRAY, name);
@@ -56,12 +127,310 @@ void create_pusharrayref(const char *name, int type)
     cmd->args = type;
 }
 
-// ARRAYLINK name with the reference type in args and the subroutine's name in pointer.
-void create_arraylink(const char *name, int type)
+void mark_array_argument()
+{
+    if (lastcmd && lastcmd->type == cPUSHARRAYREF)
+        lastcmd->tag = arARGUMENT;
+}
+
+// REQUIRE ARRAYLINK: ARRAYLINK name with the reference type in args and the subroutine's
+// name in pointer.
+void create_arraylink(const char *name, int type, const char *sub)
 {
     command *cmd = add_command(cARRAYLINK, name);
     cmd->args = type;
+    cmd->pointer = my_strdup(sub);
 }
 
-// ARRAYDIMENSION or ARRAYSIZE, with an empty name.
+// array-reference [dimension] ARRAYDIMENSION / ARRAYSIZE. The empty name puts the command
+// on the subroutine's name chain, so its cached symbol is cleared with the locals.
 void create_query_array(int type) { add_command(type, ""); }
+
+namespace {
+// Pops the DIM's indices into new extents, last source index first. False after a message.
+bool pop_extents(command *cmd, const array *old, double *extents, bool *grows)
+{
+    *grows = !old;
+    for (int i = 0; i < cmd->args; i++) {
+        const double index = std::trunc(pop_number());
+        if (!(index >= 1)) {
+            errorf(eERROR, "array index %d is less or equal zero", cmd->args - i);
+            return false;
+        }
+        double extent = index + 1;
+        if (old) {
+            if (old->bounds[i] >= extent)
+                extent = old->bounds[i];
+            else
+                *grows = true;
+        }
+        extents[i] = extent;
+    }
+    return true;
+}
+
+// Builds the grown (or new) array and moves the old elements into it.
+array *build_array(char kind, int dimensions, const double *extents, array *old)
+{
+    double total = 1;
+    for (int i = 0; i < dimensions; i++) {
+        total *= extents[i];
+        if (total >= static_cast<double>(LONG_MAX / 16))
+            allocation_failed(total * (kind == 's' ? sizeof(char *) : sizeof(double)));
+    }
+    for (int i = 0; i < dimensions; i++) {
+        if (extents[i] > static_cast<double>(INT_MAX))
+            allocation_failed(total * (kind == 's' ? sizeof(char *) : sizeof(double)));
+    }
+    array *arr = create_array(kind, dimensions);
+    for (int i = 0; i < dimensions; i++)
+        arr->bounds[i] = static_cast<int>(extents[i]);
+    const long count = static_cast<long>(total);
+    arr->elements = allocate_elements(total, kind == 's' ? sizeof(char *) : sizeof(double));
+    if (old) {
+        const long old_count = element_count(old);
+        int indices[MAX_DIMENSIONS];
+        for (long off = 0; off < old_count; off++) {
+            off_to_ind(off, old, indices);
+            const long to = ind_to_off(indices, arr);
+            if (kind == 's')
+                static_cast<char **>(arr->elements)[to] = static_cast<char **>(old->elements)[off];
+            else
+                static_cast<double *>(arr->elements)[to] = static_cast<double *>(old->elements)[off];
+        }
+        std::free(old->elements);
+        my_free(old);
+    }
+    // Every string element holds a string; the places no old element moved to get "".
+    if (kind == 's') {
+        auto **strings = static_cast<char **>(arr->elements);
+        for (long i = 0; i < count; i++)
+            if (!strings[i])
+                strings[i] = my_strdup("");
+    }
+    return arr;
+}
+} // namespace
+
+// Creates or grows an array; never shrinks or clears one. Pops the indices and the marker.
+// Advances; on an error the stack keeps its entries and the run ends.
+void dim(command *cmd)
+{
+    if (cmd->args < 0)
+        cmd->args = count_args(false);
+    if (cmd->args < 0) {
+        error(eERROR, "only numerical indices allowed for arrays");
+        return;
+    }
+    const bool local = cmd->tag == 'd' || cmd->tag == 's';
+    const char kind = (cmd->tag == 's' || cmd->tag == 'S') ? 's' : 'd';
+    symbol *sym = get_sym(cmd->name, syARRAY, local ? amADD_LOCAL : amADD_GLOBAL);
+    if (find_subroutine(cmd->name)) {
+        errorf(eERROR, "array '%s()' conflicts with user subroutine", strip(cmd->name));
+        return;
+    }
+    if (cmd->args > MAX_DIMENSIONS) {
+        error(eERROR, "more than 10 indices");
+        return;
+    }
+    auto *old = static_cast<array *>(sym->pointer);
+    if (old && old->dimensions != cmd->args) {
+        errorf(eERROR, "cannot change dimension of '%s()' from %d to %d", strip(cmd->name),
+               old->dimensions, cmd->args);
+        return;
+    }
+    double extents[MAX_DIMENSIONS];
+    bool grows;
+    if (!pop_extents(cmd, old, extents, &grows))
+        return;
+    pop(stFREE);
+    if (!grows)
+        return;
+    sym->pointer = build_array(kind, cmd->args, extents, old);
+}
+
+namespace {
+// The array a DOARRAY works on, resolved on first use; null after a message.
+array *doarray_target(command *cmd)
+{
+    if (!cmd->symbol)
+        cmd->symbol = get_sym(cmd->name, syARRAY, amSEARCH);
+    auto *sym = static_cast<symbol *>(cmd->symbol);
+    if (!sym || !sym->pointer) {
+        errorf(eERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
+        return nullptr;
+    }
+    return static_cast<array *>(sym->pointer);
+}
+
+// Pushes a reference to the whole array, for `a()` without indices.
+void push_whole_array(command *cmd)
+{
+    pop(stFREE);
+    stackentry *entry = push();
+    entry->type = cmd->tag != daREAD_NUMBER ? stSTRINGARRAYREF : stNUMBERARRAYREF;
+    entry->pointer = my_strdup(cmd->name);
+}
+} // namespace
+
+// Reads, stores or references one element: pops the marker, the indices and, for the
+// store kinds, the value; the read kinds push the element. Advances; on an error nothing
+// is pushed and the run ends.
+void doarray(command *cmd)
+{
+    array *arr = doarray_target(cmd);
+    if (!arr)
+        return;
+    const int access = cmd->tag;
+    const bool store = access == daSTORE_NUMBER || access == daSTORE_STRING;
+    if (cmd->args < 0) {
+        const int count = count_args(store);
+        if (count < 0) {
+            error(eERROR, "only numerical indices allowed for arrays");
+            return;
+        }
+        cmd->args = count;
+    }
+    if (cmd->args == 0) {
+        push_whole_array(cmd);
+        return;
+    }
+    if (arr->dimensions == 0) {
+        errorf(eERROR, "array parameter '%s()' has not been supplied", strip(cmd->name));
+        return;
+    }
+    if (cmd->args != arr->dimensions) {
+        errorf(eERROR, "%d indices supplied, %d expected for '%s()'", cmd->args, arr->dimensions,
+               strip(cmd->name));
+        return;
+    }
+    double number = 0;
+    char *text = nullptr;
+    if (access == daSTORE_NUMBER)
+        number = pop_number();
+    else if (access == daSTORE_STRING)
+        text = pop_string_owned();
+    long offset = 0, factor = 1;
+    for (int i = 0; i < arr->dimensions; i++) {
+        const double index = pop_number();
+        const int bound = arr->bounds[i];
+        if (!(index > -1 && index < bound)) {
+            errorf(eERROR, "index %d (=%d) out of range", arr->dimensions - i, shown_int(index));
+            my_free(text);
+            return;
+        }
+        offset += static_cast<long>(index) * factor;
+        factor *= bound;
+    }
+    pop(stFREE);
+    switch (access) {
+    case daREAD_NUMBER:
+        push_number(static_cast<double *>(arr->elements)[offset]);
+        break;
+    case daSTORE_NUMBER:
+        static_cast<double *>(arr->elements)[offset] = number;
+        break;
+    case daREAD_STRING:
+        push_string(static_cast<char **>(arr->elements)[offset]);
+        break;
+    case daSTORE_STRING: {
+        char **slot = static_cast<char **>(arr->elements) + offset;
+        my_free(*slot);
+        *slot = text;
+        break;
+    }
+    default: { // the element's own string, for changes in place; the consumer lets go of it
+        stackentry *entry = push();
+        entry->type = stSTRING;
+        entry->pointer = static_cast<char **>(arr->elements)[offset];
+        break;
+    }
+    }
+}
+
+namespace {
+// A user subroutine that a call argument `name()` stands for, when no array of that name
+// is in reach: such a PUSHARRAYREF calls it without arguments. Decided on first use.
+command *argument_call_target(command *cmd)
+{
+    if (cmd->tag != arARGUMENT)
+        return nullptr;
+    cmd->tag = arDECIDED;
+    symbol *sym = get_sym(cmd->name, syARRAY, amSEARCH);
+    if (sym && sym->pointer)
+        return nullptr;
+    return find_subroutine(cmd->name);
+}
+} // namespace
+
+// Pushes a reference (type in args) holding a copy of the array's name. As a call argument
+// the name of a subroutine without array calls that subroutine instead, and its value
+// becomes the argument. Advances.
+void pusharrayref(command *cmd)
+{
+    if (cmd->tag == arARGUMENT)
+        cmd->jump = argument_call_target(cmd);
+    if (cmd->jump) {
+        push()->type = stFREE;
+        stackentry *ret = push();
+        ret->type = stRETADDCALL;
+        ret->pointer = cmd;
+        reshufflestack(ret);
+        current = cmd->jump;
+        return;
+    }
+    stackentry *entry = push();
+    entry->type = cmd->args;
+    entry->pointer = my_strdup(cmd->name);
+}
+
+// Links an array parameter to the caller's array, or gives it a placeholder when the
+// caller supplied none. Pops the reference. Advances.
+void arraylink(command *cmd)
+{
+    if (get_sym(cmd->name, syARRAY, amSEARCH_VERY_LOCAL)) {
+        errorf(eERROR, "'%s()' already defined within this subroutine", strip(cmd->name));
+        return;
+    }
+    stackentry *ref = pop(cmd->args);
+    const auto *caller_name = static_cast<const char *>(ref->pointer);
+    symbol *target = caller_name ? get_sym(caller_name, syARRAY, amSEARCH_PRE) : nullptr;
+    symbol *local = get_sym(cmd->name, syARRAY, amADD_LOCAL);
+    if (target && target->pointer) {
+        link_symbols(local, target);
+        return;
+    }
+    if (debugging())
+        error(eDEBUG, "creating dummy array");
+    local->pointer = create_array(cmd->args == stSTRINGARRAYREF ? 's' : 'd', 0);
+    if (debugging())
+        errorf(eDEBUG, "creating 0-dimensional dummy array '%s()'", strip(cmd->name));
+}
+
+// ARRAYDIMENSION pops an array reference and pushes its number of dimensions; ARRAYSIZE
+// pops a dimension number first and pushes the highest index of that dimension. Advances.
+void query_array(command *cmd)
+{
+    double dimension = 0;
+    if (cmd->type == cARRAYSIZE)
+        dimension = std::trunc(pop_number());
+    stackentry *ref = pop(stSTRING_OR_NUMBER_ARRAYREF);
+    const auto *name = static_cast<const char *>(ref->pointer);
+    if (!cmd->symbol && name)
+        cmd->symbol = get_sym(name, syARRAY, amSEARCH);
+    auto *sym = static_cast<symbol *>(cmd->symbol);
+    if (!sym || !sym->pointer) {
+        errorf(eERROR, "array '%s()' is not defined", strip(name ? name : ""));
+        return;
+    }
+    const auto *arr = static_cast<const array *>(sym->pointer);
+    if (cmd->type == cARRAYDIMENSION) {
+        push_number(arr->dimensions);
+        return;
+    }
+    if (!(dimension >= 1 && dimension <= arr->dimensions)) {
+        errorf(eERROR, "only indices between 1 and %d allowed", arr->dimensions);
+        return;
+    }
+    push_number(arr->bounds[arr->dimensions - static_cast<int>(dimension)] - 1);
+}

@@ -12,7 +12,6 @@ void create_execute(int string_flag);
 void create_docu(const char *text);
 void create_docu_array();
 void create_function_or_array(const char *name, bool string_result);
-// Starts and ends a subroutine's own chain of named commands.
 // Starts a subroutine's own chain of named commands with its opening CLEARREFS, and ends it.
 void begin_sub_chain();
 void end_sub_chain();
@@ -20,6 +19,12 @@ extern command *firstref;
 // CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN: the way out of a subroutine; `supplied` is
 // 0 nothing, 1 a number, 2 a string; `kind` the subroutine's kind (1 numeric, 2 string).
 void create_sub_return(int supplied, int kind);
+// Forgets the documentation lines (before a new program is compiled).
+void reset_subroutines();
+
+// The entry of the subroutine a qualified name calls: its own, or the one a library
+// exports under the "main." form of the name. Null when there is none.
+command *find_subroutine(const char *name);
 
 struct stackentry;
 // Moves the return address on top below the argument marker and puts the arguments in

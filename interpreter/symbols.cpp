@@ -38,17 +38,59 @@ symbol *search_list(symstack *list, const char *name, int type, int *compared)
 }
 } // namespace
 
+namespace {
+// Records of freed symbols and lists, kept for reuse: a subroutine call creates and frees
+// the same locals every time, and reusing their records (and the name buffers, which
+// usually fit again) makes a call cost no allocation. The pools are capped, so a deep
+// recursion does not keep its peak memory forever.
+constexpr int SPARE_LIMIT = 1 << 16;
+symbol *spare_symbols;
+int spare_symbol_count;
+symstack *spare_lists;
+int spare_list_count;
+} // namespace
+
 symbol *create_symbol(int type, const char *name)
 {
-    auto *sym = static_cast<symbol *>(my_malloc(sizeof(symbol)));
+    if (!name)
+        name = "";
+    const std::size_t length = std::strlen(name);
+    symbol *sym = spare_symbols;
+    if (sym) {
+        spare_symbols = sym->next;
+        spare_symbol_count--;
+        if (sym->name_room <= length) {
+            my_free(sym->name);
+            sym->name = nullptr;
+        }
+    } else {
+        sym = static_cast<symbol *>(my_malloc(sizeof(symbol)));
+        sym->name = nullptr;
+    }
+    if (!sym->name) {
+        sym->name = static_cast<char *>(my_malloc(length + 1));
+        sym->name_room = static_cast<unsigned>(length + 1);
+    }
+    std::memcpy(sym->name, name, length + 1);
     sym->type = type;
     sym->link = nullptr;
     sym->next = nullptr;
-    sym->name = my_strdup(name);
     sym->pointer = nullptr;
     sym->value = 0;
     return sym;
 }
+
+namespace {
+// Creates a symbol at the end of the innermost list, without searching it first.
+symbol *add_local(const char *name, int type)
+{
+    symbol *sym = create_symbol(type, name);
+    append_symbol(symhead, sym);
+    if (debugging())
+        errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
+    return sym;
+}
+} // namespace
 
 symbol *get_sym(const char *name, int type, int mode)
 {
@@ -81,13 +123,8 @@ symbol *get_sym(const char *name, int type, int mode)
             break;
         list = symroot;
     }
-    if (mode == amADD_LOCAL) {
-        symbol *sym = create_symbol(type, name);
-        append_symbol(symhead, sym);
-        if (debugging())
-            errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
-        return sym;
-    }
+    if (mode == amADD_LOCAL)
+        return add_local(name, type);
     if (mode == amADD_GLOBAL) {
         symbol *sym = create_symbol(type, name);
         append_symbol(symroot, sym);
@@ -107,7 +144,13 @@ void link_symbols(symbol *sym, symbol *target)
 
 void pushsymlist()
 {
-    auto *list = static_cast<symstack *>(my_malloc(sizeof(symstack)));
+    symstack *list = spare_lists;
+    if (list) {
+        spare_lists = list->outer;
+        spare_list_count--;
+    } else {
+        list = static_cast<symstack *>(my_malloc(sizeof(symstack)));
+    }
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
@@ -134,7 +177,13 @@ void popsymlist()
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
     symhead = list->outer;
     symhead->inner = nullptr;
-    my_free(list);
+    if (spare_list_count < SPARE_LIMIT) {
+        list->outer = spare_lists;
+        spare_lists = list;
+        spare_list_count++;
+    } else {
+        my_free(list);
+    }
 }
 
 void freesym(symbol *sym)
@@ -152,6 +201,12 @@ void freesym(symbol *sym)
         free_array(static_cast<array *>(sym->pointer));
     } else if (debugging()) {
         errorf(eDEBUG, "removing numeric symbol '%s'", sym->name);
+    }
+    if (spare_symbol_count < SPARE_LIMIT) {
+        sym->next = spare_symbols;
+        spare_symbols = sym;
+        spare_symbol_count++;
+        return;
     }
     my_free(sym->name);
     my_free(sym);
@@ -248,7 +303,7 @@ void makelocal(command *cmd)
                strip(cmd->name));
         return;
     }
-    get_sym(cmd->name, cmd->args, amADD_LOCAL);
+    add_local(cmd->name, cmd->args);
 }
 
 // Creates a local that links to a hidden global under the suffixed name. Advances.
@@ -285,12 +340,17 @@ int count_args(bool skip_top)
 }
 
 // Sets the local "numparams" to the number of arguments above the marker. Advances.
+// Whatever their types: count_args gives a negative count when an argument is no number.
+// The qualified name is built once and kept in the command.
 void numparam(command *cmd)
 {
-    char name[LIBRARY_PATH_SIZE + 16];
-    std::snprintf(name, sizeof name, "%s.numparams",
-                  cmd->lib && cmd->lib->shortname ? cmd->lib->shortname : "main");
-    symbol *sym = get_sym(name, syNUMBER, amADD_LOCAL);
+    if (!cmd->pointer) {
+        char name[LIBRARY_PATH_SIZE + 16];
+        std::snprintf(name, sizeof name, "%s.numparams",
+                      cmd->lib && cmd->lib->shortname ? cmd->lib->shortname : "main");
+        cmd->pointer = my_strdup(name);
+    }
+    symbol *sym = get_sym(static_cast<const char *>(cmd->pointer), syNUMBER, amADD_LOCAL);
     const int count = count_args(false);
     sym->value = count < 0 ? -count : count;
 }

@@ -17,6 +17,7 @@ struct symbol {
     char *name;
     void *pointer; // owned string of a string variable, or the array descriptor
     double value;
+    unsigned name_room; // bytes allocated for `name`, so that a recycled record reuses it
 };
 
 struct symstack {

@@ -17,17 +17,11 @@ void unavailable(const command *cmd)
 }
 } // namespace
 
-void arraylink(command *cmd) { unavailable(cmd); }
 void bind_program(command *cmd) { unavailable(cmd); }
 void checkopen(command *cmd) { unavailable(cmd); }
 void chkprompt(command *cmd) { unavailable(cmd); }
 void clearscreen(command *cmd) { unavailable(cmd); }
-void compile(command *cmd) { unavailable(cmd); }
-void dim(command *cmd) { unavailable(cmd); }
-void doarray(command *cmd) { unavailable(cmd); }
 void exception(command *cmd) { unavailable(cmd); }
-void execute(command *cmd) { unavailable(cmd); }
-void function_or_array(command *cmd) { unavailable(cmd); }
 void mybell(command *cmd) { unavailable(cmd); }
 void myclose(command *cmd) { unavailable(cmd); }
 void mymove(command *cmd) { unavailable(cmd); }
@@ -37,13 +31,7 @@ void myseek(command *cmd) { unavailable(cmd); }
 void mywait(command *cmd) { unavailable(cmd); }
 void poke(command *cmd) { unavailable(cmd); }
 void pokefile(command *cmd) { unavailable(cmd); }
-void pusharrayref(command *cmd) { unavailable(cmd); }
 void putchars(command *cmd) { unavailable(cmd); }
-void query_array(command *cmd) { unavailable(cmd); }
-void readdata(command *cmd) { unavailable(cmd); }
-void require(command *cmd) { unavailable(cmd); }
-void restore(command *cmd) { unavailable(cmd); }
-void retval(command *cmd) { unavailable(cmd); }
 void testeof(command *cmd) { unavailable(cmd); }
 
 // The user-interface statements.
@@ -204,5 +192,3 @@ void gui_function(command *cmd, int code)
     (void)cmd;
     error(eERROR, "function called but not implemented");
 }
-
-void create_docu_array() {}
