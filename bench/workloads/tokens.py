@@ -2,7 +2,7 @@
 def main():
     words = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"]
     t = ""
-    for i in range(1, 3001):
+    for i in range(1, 601):
         t = t + words[i % 7]
         if i % 5 == 0:
             t = t + " , "
@@ -11,7 +11,7 @@ def main():
         else:
             t = t + "  "
     total = 0
-    for rep in range(900):
+    for rep in range(4500):
         a = t.replace(",", " ").split()
         total = total + len(a) + len(a[-1])
         b = t.split(",")

@@ -1,0 +1,14 @@
+10 REM The line-numbered GOSUB workload: global state changed by GOSUB routines.
+20 S = 0: K = 0
+30 FOR I = 1 TO 6000000
+40 GOSUB 100
+50 NEXT I
+60 PRINT S
+70 SYSTEM
+100 K = K + 1
+110 IF K > 9 THEN K = 0
+120 GOSUB 200
+130 IF S > 999983 THEN S = S - 999983
+140 RETURN
+200 S = S + K * 3 + 1
+210 RETURN

@@ -1,0 +1,21 @@
+10 REM Sieve of Eratosthenes on an array, repeated.
+20 N = 1000000
+30 DIM F(N)
+40 T = 0
+50 FOR R = 1 TO 15
+60 FOR I = 0 TO N
+62 F(I) = 0
+64 NEXT I
+70 C = 0
+80 FOR I = 2 TO N
+90 IF F(I) <> 0 THEN GOTO 140
+100 C = C + 1
+110 IF I * I > N THEN GOTO 140
+120 FOR J = I * I TO N STEP I
+125 F(J) = 1
+130 NEXT J
+140 NEXT I
+150 T = T + C
+160 NEXT R
+170 PRINT T
+180 SYSTEM

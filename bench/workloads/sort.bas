@@ -1,0 +1,32 @@
+10 REM Shell sort of pseudo-random numbers in an array.
+20 N = 400000
+30 DIM A(N)
+40 X = 12345
+50 FOR I = 1 TO N
+60 X = X * 16807: X = X - INT(X / 2147483647) * 2147483647
+70 A(I) = X
+80 NEXT I
+90 H = 1
+100 WHILE H < N / 3
+102 H = 3 * H + 1
+104 WEND
+110 WHILE H >= 1
+120 FOR I = H + 1 TO N
+130 V = A(I): J = I: M = 1
+140 WHILE M = 1
+150 IF J <= H THEN M = 0: GOTO 190
+160 IF A(J - H) <= V THEN M = 0: GOTO 190
+170 A(J) = A(J - H)
+180 J = J - H
+190 WEND
+200 A(J) = V
+210 NEXT I
+220 H = INT(H / 3)
+230 WEND
+240 C = 0
+250 FOR I = 1 TO N
+260 C = C * 31 + A(I) - INT(A(I) / 1000) * 1000
+270 C = C - INT(C / 1000003) * 1000003
+280 NEXT I
+290 PRINT C
+300 SYSTEM
