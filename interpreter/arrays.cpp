@@ -39,7 +39,11 @@ int shown_int(double value)
 
 [[noreturn]] void allocation_failed(double bytes)
 {
-    errorf(eFATAL, "Can't malloc %.0f bytes of memory", bytes);
+    // Exact up to 2^53; beyond that the digits a double would print are noise.
+    if (bytes < 9007199254740992.0)
+        errorf(eFATAL, "Can't malloc %.0f bytes of memory", bytes);
+    else
+        errorf(eFATAL, "Can't malloc %.6g bytes of memory", bytes);
     leave_interpreter(1); // not reached: a fatal error ends the run
 }
 
