@@ -29,6 +29,11 @@ extern int include_stack_ptr;
 extern libfile *currlib;
 extern int inlib;
 extern int end_of_import;
+// Set by import_lib when the import does nothing (after "__END_OF_IMPORT", or a library's
+// own import line in a bound program): the scanner then makes no IMPORT statement.
+extern int import_ignored;
+// The main program came in the bound layout: libraries follow inline, none is opened.
+extern int bound_layout;
 extern char library_path[LIBRARY_PATH_SIZE];
 extern int yylineno;
 

@@ -1,6 +1,7 @@
 // What the rest of the interpreter needs from the generated scanner.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Text of the token the scanner returned last (for syntax-error messages).
@@ -10,6 +11,8 @@ int current_token_length();
 // Buffer management used by the source buffers.
 void *lexer_buffer_for_file(FILE *file);
 void *lexer_buffer_for_string(const char *text);
+// A buffer of the embedded program's size, filled by zread.
+void *lexer_buffer_for_embedded(std::size_t text_size);
 void lexer_switch_to(void *buffer);
 void lexer_delete_buffer(void *buffer);
 void lexer_reset();

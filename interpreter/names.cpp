@@ -27,7 +27,7 @@ libfile *new_file(const char *fullname, const char *shortname)
     libfile **tail = &libfile_first;
     for (libfile *f = libfile_first; f; f = f->next) {
         if (std::strcmp(f->path, fullname) == 0)
-            return is_bound ? f : nullptr;
+            return bound_layout ? f : nullptr;
         tail = &f->next;
     }
     auto *file = static_cast<libfile *>(my_malloc(sizeof(libfile)));

@@ -18,21 +18,6 @@ void unavailable(const command *cmd)
 } // namespace
 
 void bind_program(command *cmd) { unavailable(cmd); }
-void checkopen(command *cmd) { unavailable(cmd); }
-void chkprompt(command *cmd) { unavailable(cmd); }
-void clearscreen(command *cmd) { unavailable(cmd); }
-void exception(command *cmd) { unavailable(cmd); }
-void mybell(command *cmd) { unavailable(cmd); }
-void myclose(command *cmd) { unavailable(cmd); }
-void mymove(command *cmd) { unavailable(cmd); }
-void myopen(command *cmd) { unavailable(cmd); }
-void myread(command *cmd) { unavailable(cmd); }
-void myseek(command *cmd) { unavailable(cmd); }
-void mywait(command *cmd) { unavailable(cmd); }
-void poke(command *cmd) { unavailable(cmd); }
-void pokefile(command *cmd) { unavailable(cmd); }
-void putchars(command *cmd) { unavailable(cmd); }
-void testeof(command *cmd) { unavailable(cmd); }
 
 // The user-interface statements.
 void gui_bitmap(command *cmd) { unavailable(cmd); }
@@ -176,15 +161,6 @@ void gui_winset4(command *cmd) { unavailable(cmd); }
 
 // Temporary stand-ins for function values that their topics (system, streams, print,
 // screen, user interface) do not define yet; each topic deletes its lines when it does.
-double peek_number(const char *) { error(eERROR, "function called but not implemented"); return 0; }
-char *peek_string(const char *) { error(eERROR, "function called but not implemented"); return nullptr; }
-char *peek_string2(const char *, const char *) { error(eERROR, "function called but not implemented"); return nullptr; }
-double peek_stream(double) { error(eERROR, "function called but not implemented"); return 0; }
-double fn_system(const char *) { error(eERROR, "function called but not implemented"); return 0; }
-char *fn_system_string(const char *) { error(eERROR, "function called but not implemented"); return nullptr; }
-double fn_tell(double) { error(eERROR, "function called but not implemented"); return 0; }
-char *fn_inkey(double) { error(eERROR, "function called but not implemented"); return nullptr; }
-char *fn_getchar(double, double, double, double) { error(eERROR, "function called but not implemented"); return nullptr; }
 void gui_function(command *cmd, int code)
 {
     for (int i = function_arity(code); i > 0; i--)

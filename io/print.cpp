@@ -1,20 +1,222 @@
-// PRINT and INPUT, and the escape processing of string literals.
+// PRINT and INPUT, and the escape processing of string literals. Terminal input goes
+// through a line buffer so that one typed line can feed several INPUT items. Depends on the
+// streams for selection and checked writes, and on myformat for PRINT USING.
 #include "io/print.h"
 
+#include <poll.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "builtins/format.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 #include "io/streams.h"
 
-namespace {
-char last_printed = 0;
+int read_controls;
 
-FILE *output_file() { return stdout; }
+namespace {
+// Kind of the item printed last: 'd' number, 's' string, 'n' newline, 't' tab.
+char last_printed = 0;
+// Set when anything is written to the terminal, cleared when a new line is read.
+bool prompted = false;
+
+// The current line of terminal input. line_continues: the line was longer than the buffer,
+// so its rest is still unread on standard input.
+char linebuffer[LINEBUFFER_SIZE];
+std::size_t line_length, currchar;
+bool line_continues;
+
+bool terminal_selected() { return currstr == STDIO_STREAM || currstr == -STDIO_STREAM; }
+
+// Waits until the file has input (or its end) to read, looking every 100 ms whether a
+// signal is to end the run: the signal may have been taken by another thread, so the read
+// itself is not always interrupted. False when the run is to end.
+bool wait_for_input(FILE *file)
+{
+    // Bytes already in the stdio buffer (glibc's FILE layout) need no waiting.
+    if (file->_IO_read_ptr < file->_IO_read_end)
+        return true;
+    pollfd watched{fileno(file), POLLIN, 0};
+    while (!signal_arrived) {
+        const int ready = poll(&watched, 1, 100);
+        if (ready != 0 && !(ready < 0 && errno == EINTR))
+            return true;
+    }
+    return false;
+}
+
+// getc that waits interruptibly and retries after an interrupted read; EOF when a signal
+// is to end the run.
+int getc_retrying(FILE *file)
+{
+    for (;;) {
+        if (!wait_for_input(file))
+            return EOF;
+        const int c = std::getc(file);
+        if (c != EOF || !std::ferror(file) || errno != EINTR || signal_arrived)
+            return c;
+        std::clearerr(file);
+    }
+}
+
+// Reads the next line (at most LINEBUFFER_SIZE - 1 bytes, the newline included) from
+// standard input into the line buffer. False when nothing could be read.
+bool readline()
+{
+    std::fflush(stdout);
+    line_length = currchar = 0;
+    line_continues = false;
+    prompted = false;
+    while (line_length < LINEBUFFER_SIZE - 1) {
+        const int c = getc_retrying(stdin);
+        if (c == EOF) {
+            if (signal_arrived)
+                std::clearerr(stdin);
+            break;
+        }
+        linebuffer[line_length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    if (line_length == LINEBUFFER_SIZE - 1 && linebuffer[line_length - 1] != '\n')
+        line_continues = true;
+    linebuffer[line_length] = '\0';
+    return line_length > 0;
+}
+
+bool is_control(int c) { return (c < 32 || c == 127) && c != ' ' && c != '\t' && c != '\n'; }
+
+// One character of the selected input, 0 for the end of the line or of the input. Terminal
+// input reads a new line only at the start of an item (new_item) or when the current line
+// continues beyond the buffer. Control characters are dropped unless read_controls is set.
+int onechar(bool new_item)
+{
+    if (!checkstream())
+        return 0;
+    const bool terminal = terminal_selected();
+    for (;;) {
+        int c;
+        if (terminal) {
+            if (currchar >= line_length) {
+                if (!new_item && !line_continues)
+                    return 0;
+                if (!readline())
+                    return 0;
+            }
+            c = static_cast<unsigned char>(linebuffer[currchar++]);
+        } else {
+            c = getc_retrying(cinstr);
+            if (c == EOF)
+                return 0;
+        }
+        if (c == '\n')
+            return 0;
+        if (!read_controls && is_control(c))
+            continue;
+        return c;
+    }
+}
+
+// Puts the last character read by onechar back.
+void backchar(int c)
+{
+    if (terminal_selected()) {
+        if (currchar > 0)
+            currchar--;
+    } else if (cinstr) {
+        std::ungetc(c, cinstr);
+    }
+}
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+// Reads one item into `item`: for INPUT a word (up to a blank or tab), for LINE INPUT the
+// rest of the line. The blanks after a word are skipped, and so is the end of the line
+// when only blanks are left on it.
+void read_item(char *item, bool line_input)
+{
+    std::size_t length = 0;
+    int c = onechar(true);
+    if (!line_input)
+        while (is_blank(c))
+            c = onechar(false);
+    bool cut = false;
+    while (c != 0) {
+        if ((!line_input && is_blank(c)) || length == MAX_ITEM) {
+            backchar(c);
+            cut = true;
+            break;
+        }
+        item[length++] = static_cast<char>(c);
+        c = onechar(false);
+    }
+    item[length] = '\0';
+    if (cut && !line_input) {
+        do
+            c = onechar(false);
+        while (is_blank(c));
+        if (c != 0)
+            backchar(c);
+    }
+}
+
+void print_number(double v)
+{
+    char text[64];
+    int used = 0;
+    if (last_printed == 'd')
+        text[used++] = ' ';
+    if (v == std::trunc(v) && v > -2147483648.0 && v < 2147483647.0)
+        std::snprintf(text + used, sizeof text - used, "%d", static_cast<int>(v));
+    else
+        std::snprintf(text + used, sizeof text - used, "%g", v);
+    write_selected(text);
+}
+
+// PRINT USING: pops the separators (with_separators), the format and the number.
+void print_using(bool with_separators)
+{
+    const char *separators = with_separators ? pop_string() : nullptr;
+    const char *format = pop_string();
+    const double value = pop_number();
+    static char text[STRING_SIZE + 1];
+    std::size_t used = 0;
+    if (last_printed == 'd')
+        text[used++] = ' ';
+    if (!myformat(text + used, STRING_SIZE, value, format, separators)) {
+        errorf(eERROR, "'%s' is not a valid format", format);
+        return;
+    }
+    write_selected(text);
+}
+
+// Pops what a PRINT of this kind would have printed.
+void drop_operands(int kind)
+{
+    switch (kind) {
+    case 'd':
+        pop(stNUMBER);
+        break;
+    case 's':
+        pop(stSTRING);
+        break;
+    case 'U':
+        pop(stSTRING);
+        [[fallthrough]];
+    case 'u':
+        pop(stSTRING);
+        pop(stNUMBER);
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 // PRINT with the item kind in tag.
@@ -32,55 +234,111 @@ void create_myread(char kind, int line_input)
     cmd->args = line_input;
 }
 
+// ONESTRING with a copy of the text.
 void create_onestring(const char *text)
 {
     command *cmd = add_command(cONESTRING, nullptr);
     cmd->pointer = my_strdup(text);
 }
 
-namespace {
-void print_number(FILE *out, double v)
-{
-    if (last_printed == 'd')
-        std::fputc(' ', out);
-    if (v == std::trunc(v) && v > -2147483648.0 && v < 2147483647.0)
-        std::fprintf(out, "%d", static_cast<int>(v));
-    else
-        std::fprintf(out, "%g", v);
-}
-} // namespace
-
-// Writes one item to the selected stream: 'd' a number, 's' a string, 'n' a newline,
-// 't' a tab. Advances.
+// Writes one item to the selected stream: 'd' a number (a blank first when the previous
+// item was a number), 's' a string, 'n' a newline, 't' a tab, 'u'/'U' a number with a
+// USING format (and separators). Pops the item's operands even when the stream may not be
+// written. Advances.
 void print(command *cmd)
 {
-    FILE *out = output_file();
+    if (!checkstream()) {
+        drop_operands(cmd->tag);
+        return;
+    }
     switch (cmd->tag) {
     case 'd':
-        print_number(out, pop_number());
+        print_number(pop_number());
         last_printed = 'd';
         break;
     case 's':
-        std::fputs(pop_string(), out);
+        write_selected(pop_string());
         last_printed = 's';
         break;
     case 'n':
-        std::fputc('\n', out);
+        write_selected("\n");
         last_printed = 'n';
         break;
     case 't':
-        std::fputc('\t', out);
+        write_selected("\t");
         last_printed = 't';
+        break;
+    case 'u':
+    case 'U':
+        print_using(cmd->tag == 'U');
+        last_printed = 'd';
         break;
     default:
         break;
     }
 }
 
-void onestring(command *cmd)
+void onestring(const char *text)
 {
-    std::fputs(static_cast<const char *>(cmd->pointer), output_file());
-    std::fflush(output_file());
+    if (!checkstream())
+        return;
+    write_selected(text);
+    std::fflush(terminal_selected() ? stdout : coutstr);
+    prompted = true;
+}
+
+// Writes the carried text to the selected stream and flushes it. Advances.
+void onestring(command *cmd) { onestring(static_cast<const char *>(cmd->pointer)); }
+
+void note_terminal_output() { prompted = true; }
+
+// Reads one item from the selected input and pushes it: tag 's' the text, tag 'd' its
+// leading number (0 when there is none). args = 1 for LINE INPUT. Advances.
+void myread(command *cmd)
+{
+    static char item[LINEBUFFER_SIZE];
+    read_item(item, cmd->args != 0);
+    if (cmd->tag == 's') {
+        push_string(item);
+        return;
+    }
+    double value = 0;
+    if (item[0]) {
+        char *end;
+        value = std::strtod(item, &end);
+        if (end == item)
+            value = 0;
+    }
+    push_number(value);
+}
+
+// Between two INPUT items: when the typed line is used up and nothing was written since,
+// prompts "?" for the next line. Advances.
+void chkprompt(command *)
+{
+    if (currstr == STDIO_STREAM && currchar >= line_length && !line_continues && !prompted)
+        onestring("?");
+}
+
+int terminal_byte()
+{
+    if (currchar < line_length)
+        return static_cast<unsigned char>(linebuffer[currchar++]);
+    std::fflush(stdout);
+    const int c = getc_retrying(stdin);
+    return c == EOF ? -1 : c;
+}
+
+bool terminal_input_ended()
+{
+    if (currchar < line_length)
+        return false;
+    std::fflush(stdout);
+    const int c = getc_retrying(stdin);
+    if (c == EOF)
+        return true;
+    std::ungetc(c, stdin);
+    return false;
 }
 
 namespace {

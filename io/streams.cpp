@@ -1,43 +1,422 @@
-// Numbered streams and stream selection.
+// Numbered streams and stream selection. Files are stdio streams; the terminal is standard
+// input and standard output. Failures of OPEN and SEEK are kept in errorcode/errorstring.
 #include "io/streams.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstring>
 
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
+#include "io/print.h"
 
-int current_output_stream = STDIO_STREAM, current_input_stream = STDIO_STREAM;
+FILE *streams[STREAM_TABLE_SIZE];
+int stream_modes[STREAM_TABLE_SIZE];
+int currstr = STDIO_STREAM;
+FILE *cinstr, *coutstr;
+int oldstream = STDIO_STREAM;
+int errorcode;
+
+namespace {
+// Set once a write to standard output has failed, so the failure is reported only once.
+bool stdout_failed;
+
+// A write to a pipe whose reader is gone must fail with EPIPE and be reported, not kill
+// the process. A handler (not SIG_IGN) is reset to the default in child processes, so
+// shell commands keep the usual behaviour.
+void ignore_sigpipe(int) {}
+
+void set_stream_error(int code, const char *text)
+{
+    errorcode = code;
+    std::snprintf(errorstring, STRING_SIZE, "%s", text);
+}
+
+bool valid_mode(const char *mode)
+{
+    static const char *const modes[] = {"r", "w", "a", "rb", "wb", "ab"};
+    for (const char *m : modes)
+        if (std::strcmp(m, mode) == 0)
+            return true;
+    return false;
+}
+
+int first_free_stream()
+{
+    for (int n = FIRST_STREAM; n <= LAST_AUTOMATIC_STREAM; n++)
+        if (stream_modes[n] == smCLOSED)
+            return n;
+    return 0;
+}
+
+// Opens the file, refusing directories (stdio opens them for reading, and every read
+// then fails). Sets errno on failure.
+FILE *open_file(const char *name, const char *mode)
+{
+    char fmode[8];
+    // "e": the descriptor is not inherited by shell commands started with system().
+    std::snprintf(fmode, sizeof fmode, "%se", mode);
+    FILE *file = std::fopen(name, fmode);
+    if (!file)
+        return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+// Closes a stream; true when everything written reached the file.
+bool close_stream(int n)
+{
+    FILE *file = streams[n];
+    const bool writing = stream_modes[n] == smWRITE;
+    streams[n] = nullptr;
+    stream_modes[n] = smCLOSED;
+    if (coutstr == file)
+        coutstr = nullptr;
+    if (cinstr == file)
+        cinstr = nullptr;
+    const bool had_error = writing && std::ferror(file);
+    errno = 0;
+    const int closed = std::fclose(file);
+    if (writing && (had_error || closed != 0)) {
+        errorf(eERROR, "could not write to stream %d: %s", n,
+               my_strerror(errno ? errno : EIO));
+        return false;
+    }
+    return true;
+}
+
+long seek_offset(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(LONG_MAX))
+        return LONG_MAX;
+    if (value <= static_cast<double>(LONG_MIN))
+        return LONG_MIN;
+    return static_cast<long>(value);
+}
+} // namespace
 
 void init_streams()
 {
-    current_output_stream = STDIO_STREAM;
-    current_input_stream = STDIO_STREAM;
+    for (int n = 0; n < STREAM_TABLE_SIZE; n++) {
+        streams[n] = nullptr;
+        stream_modes[n] = smCLOSED;
+    }
+    streams[0] = stdin;
+    stream_modes[0] = smSTDIN;
+    currstr = oldstream = STDIO_STREAM;
+    cinstr = stdin;
+    coutstr = stdout;
+    errorcode = seNONE;
+    stdout_failed = false;
+    struct sigaction action {};
+    action.sa_handler = ignore_sigpipe;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
-void flush_streams() { std::fflush(stdout); }
+void flush_streams()
+{
+    for (int n = FIRST_STREAM; n <= LAST_STREAM; n++)
+        if (stream_modes[n] != smCLOSED)
+            close_stream(n);
+    if (std::fflush(stdout) != 0 && !stdout_failed) {
+        stdout_failed = true;
+        errorf(eERROR, "could not write to standard output: %s", my_strerror(errno));
+    }
+}
 
-// cPUSHSTREAM with args = 1 for input, 0 for output.
+void sync_streams() { std::fflush(nullptr); }
+
+int stream_number(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT_MAX;
+    if (value <= -2147483648.0)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool badstream(int n, int code)
+{
+    if (n == STDIO_STREAM || (n >= FIRST_STREAM && n <= LAST_STREAM))
+        return false;
+    char text[100];
+    std::snprintf(text, sizeof text, "invalid stream: %d (can handle only streams from %d to %d)",
+                  n, FIRST_STREAM, LAST_STREAM);
+    if (code)
+        set_stream_error(code, text);
+    else
+        error(eERROR, text);
+    return true;
+}
+
+void myswitch(int stream)
+{
+    currstr = stream;
+    if (stream == STDIO_STREAM || stream == -STDIO_STREAM) {
+        cinstr = stdin;
+        coutstr = stdout;
+        return;
+    }
+    const int n = stream < 0 ? -stream : stream;
+    if (badstream(n, 0))
+        return;
+    if (stream > 0) {
+        cinstr = streams[n];
+        coutstr = nullptr;
+    } else {
+        coutstr = streams[n];
+        cinstr = nullptr;
+    }
+}
+
+bool checkstream()
+{
+    if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM)
+        return true;
+    if (currstr > 0) {
+        if (currstr > LAST_STREAM || stream_modes[currstr] != smREAD) {
+            errorf(eERROR, "stream %d not open for reading", currstr);
+            return false;
+        }
+        cinstr = streams[currstr];
+        return true;
+    }
+    const int n = -currstr;
+    if (n > LAST_STREAM || stream_modes[n] != smWRITE) {
+        errorf(eERROR, "stream %d not open for writing or printing", n);
+        return false;
+    }
+    coutstr = streams[n];
+    return true;
+}
+
+bool write_checked(FILE *file, int stream, const char *text, std::size_t length)
+{
+    if (length == 0)
+        return true;
+    if (std::fwrite(text, 1, length, file) == length && !std::ferror(file))
+        return true;
+    const int err = errno ? errno : EIO;
+    std::clearerr(file);
+    if (file == stdout) {
+        if (!stdout_failed)
+            errorf(eERROR, "could not write to standard output: %s", my_strerror(err));
+        stdout_failed = true;
+    } else {
+        errorf(eERROR, "could not write to stream %d: %s", stream, my_strerror(err));
+    }
+    return false;
+}
+
+bool write_selected(const char *text)
+{
+    const bool terminal = currstr == STDIO_STREAM || currstr == -STDIO_STREAM;
+    FILE *out = terminal ? stdout : coutstr;
+    if (!out)
+        return false;
+    if (terminal)
+        note_terminal_output();
+    return write_checked(out, terminal ? STDIO_STREAM : -currstr, text, std::strlen(text));
+}
+
+// cPUSHSTREAM (args 1 input, 0 output), created after the stream number's code.
 void create_pps(int type, int input)
 {
     command *cmd = add_command(type, nullptr);
     cmd->args = input;
 }
 
-// Pops the stream number and selects it for the following PRINT or READ commands; the
-// previous selection is kept in the command for cPOPSTREAM. Advances.
+// Pops the stream number, pushes the previous selection as a number and selects the new
+// stream (negated for output). An invalid number is reported and nothing is pushed.
+// Advances.
 void push_switch(command *cmd)
 {
-    const double n = pop_number();
-    const int stream = static_cast<int>(n);
-    if (cmd->args)
-        current_input_stream = stream;
-    else
-        current_output_stream = stream;
+    int stream = stream_number(pop_number());
+    if (badstream(stream, 0))
+        return;
+    if (!cmd->args)
+        stream = -stream;
+    push_number(oldstream);
+    if (debugging())
+        errorf(eDEBUG, "pushing %d on stack, switching to %d", oldstream, stream);
+    oldstream = stream;
+    myswitch(stream);
 }
 
+// Pops the selection saved by cPUSHSTREAM and selects it again. Advances.
 void pop_switch(command *)
 {
-    current_output_stream = STDIO_STREAM;
-    current_input_stream = STDIO_STREAM;
+    const int stream = stream_number(pop_number());
+    if (debugging())
+        errorf(eDEBUG, "popping %d from stack, switching to it", stream);
+    oldstream = stream;
+    myswitch(stream);
+}
+
+// Pops mode (tag bit 1), name and number (tag bit 0); pushes the stream number opened, or 0
+// with errorcode and errorstring set. Advances.
+void myopen(command *cmd)
+{
+    char *mode = (cmd->tag & 2) ? pop_string_owned() : my_strdup("r");
+    char *name = pop_string_owned();
+    int n = 0;
+    if (cmd->tag & 1) {
+        n = stream_number(pop_number());
+    } else {
+        n = first_free_stream();
+        if (n == 0) {
+            set_stream_error(seTOOMANY, "reached maximum number of open files");
+            push_number(0);
+            my_free(mode);
+            my_free(name);
+            return;
+        }
+    }
+    stackentry *result = push();
+    result->type = stNUMBER;
+    result->value = 0;
+    if (n < FIRST_STREAM || n > LAST_STREAM) {
+        errorcode = seBADNUMBER;
+        std::snprintf(errorstring, STRING_SIZE, "invalid stream number %d", n);
+    } else if (stream_modes[n] != smCLOSED) {
+        set_stream_error(seINUSE, "stream already in use");
+    } else if (!valid_mode(mode)) {
+        errorcode = seBADMODE;
+        std::snprintf(errorstring, STRING_SIZE, "'%s' is not a valid filemode", mode);
+    } else if (FILE *file = open_file(name, mode)) {
+        streams[n] = file;
+        stream_modes[n] = mode[0] == 'r' ? smREAD : smWRITE;
+        errorcode = seNONE;
+        result->value = n;
+    } else {
+        const int err = errno;
+        errorcode = seCANTOPEN;
+        std::snprintf(errorstring, STRING_SIZE, "could not open '%s': %s", name,
+                      my_strerror(err));
+    }
+    my_free(mode);
+    my_free(name);
+}
+
+// CHECKOPEN and CHECKSEEK: pops the result of OPEN or SEEK and reports the stored error
+// text when it is 0 or less. Advances.
+void checkopen(command *)
+{
+    if (pop_number() <= 0)
+        error(eERROR, errorstring);
+}
+
+// Pops the stream number and closes the stream; the terminal is left alone, a closed
+// stream gives a warning. Advances.
+void myclose(command *)
+{
+    const int n = stream_number(pop_number());
+    if (n == STDIO_STREAM || n == -STDIO_STREAM)
+        return;
+    if (badstream(n, 0))
+        return;
+    if (stream_modes[n] == smCLOSED) {
+        errorf(eWARNING, "stream %d already closed", n);
+        return;
+    }
+    close_stream(n);
+}
+
+// Pops the mode (SEEK2 only), the position and the stream number; pushes 1 on success and
+// 0 with errorcode/errorstring set on failure. The terminal cannot be positioned: SEEK on
+// it does nothing and succeeds. Advances.
+void myseek(command *cmd)
+{
+    char *mode = cmd->type == cSEEK2 ? pop_string_owned() : my_strdup("begin");
+    const long offset = seek_offset(pop_number());
+    const int n = stream_number(pop_number());
+    stackentry *result = push();
+    result->type = stNUMBER;
+    result->value = 0;
+    for (char *c = mode; *c; c++)
+        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    int whence = SEEK_SET;
+    if (std::strcmp(mode, "begin") == 0)
+        whence = SEEK_SET;
+    else if (std::strcmp(mode, "end") == 0)
+        whence = SEEK_END;
+    else if (std::strcmp(mode, "here") == 0)
+        whence = SEEK_CUR;
+    else
+        whence = -1;
+    if (whence < 0) {
+        errorcode = seBADSEEKMODE;
+        std::snprintf(errorstring, STRING_SIZE, "seek mode '%s' is none of begin,end,here", mode);
+    } else if (n == STDIO_STREAM || n == -STDIO_STREAM) {
+        result->value = 1;
+    } else if (badstream(n, 0)) {
+        result->value = 1; // already reported; CHECKSEEK must not report it again
+    } else if (stream_modes[n] != smREAD && stream_modes[n] != smWRITE) {
+        errorcode = seNOTOPEN;
+        std::snprintf(errorstring, STRING_SIZE, "stream %d not open", n);
+    } else if (std::fseek(streams[n], offset, whence) != 0) {
+        errorcode = seCANTSEEK;
+        std::snprintf(errorstring, STRING_SIZE, "could not position stream %d to byte %ld", n,
+                      offset);
+    } else {
+        result->value = 1;
+    }
+    my_free(mode);
+}
+
+// Pops the stream number; pushes 1 when the stream cannot be read any further (closed,
+// open for writing, or at its end), else 0. For the terminal: 1 once standard input has
+// ended (waits for input when none is buffered). Advances.
+void testeof(command *)
+{
+    const int n = stream_number(pop_number());
+    if (n == STDIO_STREAM || n == -STDIO_STREAM) {
+        push_number(terminal_input_ended() ? 1 : 0);
+        return;
+    }
+    if (badstream(n, 0)) {
+        push_number(1);
+        return;
+    }
+    if (stream_modes[n] != smREAD) {
+        push_number(1);
+        return;
+    }
+    FILE *file = streams[n];
+    const int c = std::getc(file);
+    if (c == EOF) {
+        push_number(1);
+        return;
+    }
+    std::ungetc(c, file);
+    push_number(0);
+}
+
+double fn_tell(double stream)
+{
+    const int n = stream_number(stream);
+    if (badstream(n, 0))
+        return 0;
+    if (n == STDIO_STREAM || n == -STDIO_STREAM || stream_modes[n] == smCLOSED) {
+        errorf(eERROR, "stream %d not opened", n);
+        return 0;
+    }
+    const long position = std::ftell(streams[n]);
+    return position < 0 ? 0 : static_cast<double>(position);
 }

@@ -1,16 +1,57 @@
-// Numbered streams: the terminal (1234) and files 1 to 124, stream selection for PRINT and
-// INPUT.
+// Numbered streams: the terminal (1234) and files 1 to 124, OPEN/CLOSE/SEEK/eof, the stream
+// error code and text, and the stream selection of PRINT and INPUT. Depends on the value
+// stack and the diagnostics.
 #pragma once
+
+#include <cstdio>
 
 struct command;
 
 constexpr int STDIO_STREAM = 1234;
 constexpr int FIRST_STREAM = 1, LAST_STREAM = 124;
+// Automatic numbering of open(name$) hands out 1 to this number.
+constexpr int LAST_AUTOMATIC_STREAM = 123;
+constexpr int STREAM_TABLE_SIZE = 128;
+
+// Stream modes; entry 0 of the table is standard input, which programs cannot address.
+constexpr int smCLOSED = 0, smREAD = 1, smWRITE = 2, smSTDIN = 3;
+
+// Stream error codes of OPEN and SEEK, readable with peek("error").
+constexpr int seNONE = 0, seINUSE = 2, seBADMODE = 3, seCANTOPEN = 4, seTOOMANY = 5,
+              seBADNUMBER = 9, seCANTSEEK = 10, seNOTOPEN = 11, seBADSEEKMODE = 12;
+
+extern FILE *streams[STREAM_TABLE_SIZE];
+extern int stream_modes[STREAM_TABLE_SIZE];
+// The selected stream: positive for input, negative for output, +-1234 for the terminal.
+extern int currstr;
+extern FILE *cinstr, *coutstr;
+extern int oldstream;
+extern int errorcode;
 
 void init_streams();
+// Closes every open stream and flushes standard output, reporting data that could not be
+// written. Called once at the end of the run.
 void flush_streams();
-// The selected output and input streams.
-extern int current_output_stream, current_input_stream;
+// Flushes every output stream (before a shell command runs, so it sees what was written).
+void sync_streams();
+
+// Converts a number to a stream number: truncated toward zero, clamped to the int range.
+int stream_number(double value);
+// Whether n is not a valid stream number; with a code the text goes to errorstring and the
+// code to errorcode, without one (code 0) the text is reported at the error level.
+bool badstream(int n, int code);
+
+// Whether the selected stream may be read (input selection) or written (output selection);
+// reports the error otherwise.
+bool checkstream();
+// Selects a stream: sets currstr, cinstr and coutstr.
+void myswitch(int stream);
+// Writes text to the selected output stream; reports a write failure once. Returns false
+// when the text could not be written.
+bool write_selected(const char *text);
+// Writes to a given file, reporting a failure with the stream number (1234 for the
+// terminal).
+bool write_checked(FILE *file, int stream, const char *text, std::size_t length);
 
 void create_pps(int type, int input);
 void push_switch(command *cmd);
