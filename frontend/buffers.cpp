@@ -9,6 +9,8 @@
 #include "frontend/lexer_interface.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/names.h"
+#include "packaging/bind.h"
+#include "packaging/embedded.h"
 
 libfile *libfile_first;
 libfile *libfile_stack[MAX_IMPORT_LEVEL + 1];
@@ -18,12 +20,37 @@ int include_stack_ptr;
 libfile *currlib;
 int inlib;
 int end_of_import;
+int import_ignored;
+int bound_layout;
 char library_path[LIBRARY_PATH_SIZE];
 
 namespace {
 void *include_stack[MAX_IMPORT_LEVEL + 1];
 
 bool is_quote_or_blank(char c) { return c == ' ' || c == '"' || c == '\'' || c == '`'; }
+
+// In the bound layout each library's text, and at last the main program's, follows its
+// import line in the same buffer: an import starts a section at level 1 (a library) or 0
+// (main) instead of nesting. The line counter of a section is set so that its first
+// line, after the rest of the import line (and for main the "__END_OF_IMPORT" line), is 1.
+bool enter_bound_section(const char *name)
+{
+    if (std::strcmp(name, "main") == 0) {
+        include_stack_ptr = 0;
+        libfile_stack[0]->line = -2;
+        return true;
+    }
+    libfile *lib = new_file(name, nullptr);
+    if (libfile_chain_length >= MAX_LIBFILES - 1) {
+        errorf(eERROR, "Cannot import more than %d libraries", MAX_LIBFILES);
+        return false;
+    }
+    libfile_chain[libfile_chain_length++] = lib;
+    lib->line = 0;
+    include_stack_ptr = 1;
+    libfile_stack[1] = lib;
+    return true;
+}
 } // namespace
 
 void reset_buffers()
@@ -34,12 +61,16 @@ void reset_buffers()
     currlib = nullptr;
     inlib = 0;
     end_of_import = 0;
+    import_ignored = 0;
 }
 
 void open_main(FILE *file, const char *text, const char *name)
 {
     include_stack_ptr = 0;
-    void *buffer = text ? lexer_buffer_for_string(text) : lexer_buffer_for_file(file);
+    // Neither a file nor a text: the program carried inside the executable, read by zread.
+    void *buffer = text   ? lexer_buffer_for_string(text)
+                   : file ? lexer_buffer_for_file(file)
+                          : lexer_buffer_for_embedded(embedded_program()->text_size);
     lexer_switch_to(buffer);
     lexer_set_interactive(interactive && !text);
     include_stack[0] = buffer;
@@ -71,7 +102,7 @@ FILE *open_library(const char *name, char **fullname)
         return nullptr;
     }
     if (std::strcmp(bare, "main") == 0) {
-        if (!is_bound)
+        if (!bound_layout)
             error(eERROR, "invalid library name 'main'");
         return nullptr;
     }
@@ -107,10 +138,27 @@ bool import_lib(const char *text)
 {
     while (*text == ' ' || *text == '\t' || *text == '\v' || *text == '\f' || *text == '\r')
         text++;
+    import_ignored = 0;
     if (std::strcmp(text, "__END_OF_IMPORT") == 0)
         end_of_import = 1;
-    if (end_of_import)
+    // An ignored import makes no IMPORT statement, so nothing switches files or lines.
+    if (end_of_import) {
+        import_ignored = 1;
         return true;
+    }
+    if (bound_layout) {
+        switch (classify_bound_import(text)) {
+        case bound_import::counted:
+            return true;
+        case bound_import::ignored:
+            import_ignored = 1;
+            return true;
+        case bound_import::section:
+            return enter_bound_section(text);
+        case bound_import::file:
+            break;
+        }
+    }
     libfile_stack[include_stack_ptr]->line = yylineno;
     include_stack_ptr++;
     if (include_stack_ptr > MAX_IMPORT_LEVEL) {
@@ -119,20 +167,14 @@ bool import_lib(const char *text)
         return false;
     }
     char *fullname = nullptr;
-    char bound_name[LIBRARY_PATH_SIZE];
-    if (is_bound) {
-        std::snprintf(bound_name, sizeof bound_name, "%s", text);
-        fullname = bound_name;
-    } else {
-        FILE *file = open_library(text, &fullname);
-        if (!file) {
-            include_stack_ptr--;
-            return false;
-        }
-        void *buffer = lexer_buffer_for_file(file);
-        include_stack[include_stack_ptr] = buffer;
-        lexer_switch_to(buffer);
+    FILE *file = open_library(text, &fullname);
+    if (!file) {
+        include_stack_ptr--;
+        return false;
     }
+    void *buffer = lexer_buffer_for_file(file);
+    include_stack[include_stack_ptr] = buffer;
+    lexer_switch_to(buffer);
     libfile *lib = new_file(fullname, nullptr);
     if (!lib) {
         errorf(eERROR, "library '%s' has already been imported", fullname);
@@ -145,7 +187,7 @@ bool import_lib(const char *text)
         return false;
     }
     libfile_chain[libfile_chain_length++] = lib;
-    if (infolevel > eWARNING && !is_bound)
+    if (infolevel > eWARNING)
         errorf(eNOTE, "importing from file '%s'", fullname);
     return true;
 }
@@ -155,7 +197,7 @@ void end_library_buffer()
 {
     if (include_stack_ptr < 0)
         return;
-    if (!is_bound && include_stack_ptr + 1 <= MAX_IMPORT_LEVEL && include_stack[include_stack_ptr + 1]) {
+    if (!bound_layout && include_stack_ptr + 1 <= MAX_IMPORT_LEVEL && include_stack[include_stack_ptr + 1]) {
         lexer_delete_buffer(include_stack[include_stack_ptr + 1]);
         include_stack[include_stack_ptr + 1] = nullptr;
         lexer_switch_to(include_stack[include_stack_ptr]);

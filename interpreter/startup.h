@@ -1,5 +1,5 @@
-// Start-up: from the process entry to the end of the BASIC program (mmain, the command
-// line, initialize, end_it).
+// Start-up: from the interpreter thread's entry to the end of the BASIC program (mmain, the
+// command line, initialize, end_it). Depends on the front end, the executor and packaging.
 #pragma once
 
 #include <cstdio>
@@ -10,13 +10,23 @@ extern char *explicit_program;
 extern char *main_file_name;
 extern char *progname;
 extern char *interpreter_path;
+extern char *appdirectory;
 extern char **tovargv;
 extern int tovargc;
+
+// Hooks that the user-interface side fills in once it exists; while a hook is null,
+// start-up does without it: the application directory is the executable's directory, the
+// main file name is kept only here, and no window is ever counted as open.
+extern const char *(*startup_application_directory)();
+extern void (*startup_set_main_file_name)(const char *name);
+extern int (*startup_open_window_count)();
 
 // The whole life of the interpreter; returns the exit code.
 int mmain(int argc, char **argv);
 void initialize();
 void parse_arguments(int argc, char **argv);
+// Whether `word` names `option`: an abbreviation of at least `min_length` characters, or,
+// for a negative `min_length`, a word whose first -min_length characters match.
 bool equal(const char *option, const char *word, int min_length);
-// Whole seconds since compilation started (time$ shows them).
-double seconds_since_compilation_start();
+// Prints the help text that `word` asks for (on standard error); the caller ends the run.
+void do_help(const char *word);
