@@ -17,7 +17,6 @@ void unavailable(const command *cmd)
 }
 } // namespace
 
-void bind_program(command *cmd) { unavailable(cmd); }
 
 // The user-interface statements.
 void gui_bitmap(command *cmd) { unavailable(cmd); }
