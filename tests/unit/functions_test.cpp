@@ -1,0 +1,73 @@
+// The FUNCTION command: the argument count of each code range, the order in which the
+// arguments reach a function, and the codes that have no function.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "builtins/functions.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
+#include "interpreter/stack.h"
+
+namespace {
+TEST(FunctionArity, CodeRanges)
+{
+    const struct {
+        int code, arity;
+    } cases[] = {
+        {-1, 0}, {0, 0},  {8, 0},   {9, 1},   {44, 1},  {65, 1},  {66, 2},  {96, 2},  {97, 3},
+        {109, 3}, {110, 4}, {115, 4}, {116, 5}, {117, 5}, {118, 6}, {119, 6}, {120, 0}, {9999, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(function_arity(c.code), c.arity) << "code " << c.code;
+}
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        init_diagnostics();
+        init_stack();
+    }
+    static void run(int code)
+    {
+        command cmd{};
+        cmd.type = cFUNCTION;
+        cmd.args = code;
+        function(&cmd);
+    }
+};
+
+TEST_F(Dispatch, FirstArgumentIsDeepest)
+{
+    push_string("hello");
+    push_number(2);
+    push_number(3);
+    run(fMID);
+    EXPECT_STREQ(pop_string(), "ell");
+    push_number(1);
+    push_number(-1);
+    run(fATAN2);
+    EXPECT_GT(pop_number(), 2.3); // atan2(1, -1) = 3π/4
+    push_string("abcabc");
+    push_string("c");
+    push_number(4);
+    run(fINSTR2);
+    EXPECT_EQ(pop_number(), 6);
+    EXPECT_EQ(stack_depth(), 0);
+}
+
+TEST_F(Dispatch, UnassignedCodesPopTheirArgumentsAndPushNothing)
+{
+    for (int code : {8, 65, 96, 109, 115, 117, 120}) {
+        for (int i = 0; i < function_arity(code); i++)
+            push_number(i);
+        testing::internal::CaptureStderr();
+        run(code);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(messages.find("function called but not implemented"), std::string::npos)
+            << "code " << code;
+        EXPECT_EQ(stack_depth(), 0) << "code " << code;
+    }
+}
+} // namespace
