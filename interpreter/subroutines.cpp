@@ -302,9 +302,12 @@ void compile(command *cmd)
     source[length] = '\n';
     source[length + 1] = '\0';
     my_free(text);
-    const int saved_line = yylineno, saved_level = include_stack_ptr;
+    // The string buffer ends with the end of the program (the import level is below 0),
+    // and a blank line in it does not end it as it would end typed-in input.
+    const int saved_line = yylineno, saved_level = include_stack_ptr, saved_interactive = interactive;
     yylineno = cmd->line;
     include_stack_ptr = -1;
+    interactive = 0;
     program_state = psCOMPILING;
     open_string(source);
     my_free(source);
@@ -314,6 +317,7 @@ void compile(command *cmd)
     add_command(cEND, nullptr);
     yylineno = saved_line;
     include_stack_ptr = saved_level;
+    interactive = saved_interactive;
     program_state = errorlevel <= eERROR ? psFINISHED : psRUNNING;
 }
 
