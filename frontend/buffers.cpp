@@ -26,6 +26,15 @@ char library_path[LIBRARY_PATH_SIZE];
 
 namespace {
 void *include_stack[MAX_IMPORT_LEVEL + 1];
+// The library file read by each import level, closed when its buffer is deleted.
+FILE *include_files[MAX_IMPORT_LEVEL + 1];
+
+void close_include_file(int level)
+{
+    if (include_files[level])
+        std::fclose(include_files[level]);
+    include_files[level] = nullptr;
+}
 
 bool is_quote_or_blank(char c) { return c == ' ' || c == '"' || c == '\'' || c == '`'; }
 
@@ -52,6 +61,28 @@ bool enter_bound_section(const char *name)
     return true;
 }
 } // namespace
+
+void discard_buffers()
+{
+    // The scanner frees its current buffer itself; the others of the import stack are ours.
+    void *active = lexer_current_buffer();
+    for (auto &buffer : include_stack) {
+        if (buffer && buffer != active)
+            lexer_delete_buffer(buffer);
+        buffer = nullptr;
+    }
+    for (int level = 0; level <= MAX_IMPORT_LEVEL; level++)
+        close_include_file(level);
+    lexer_destroy();
+    for (libfile *f = libfile_first; f;) {
+        libfile *next = f->next;
+        my_free(f->path);
+        my_free(f->shortname);
+        my_free(f);
+        f = next;
+    }
+    reset_buffers();
+}
 
 void reset_buffers()
 {
@@ -173,6 +204,8 @@ bool import_lib(const char *text)
         return false;
     }
     void *buffer = lexer_buffer_for_file(file);
+    close_include_file(include_stack_ptr);
+    include_files[include_stack_ptr] = file;
     include_stack[include_stack_ptr] = buffer;
     lexer_switch_to(buffer);
     libfile *lib = new_file(fullname, nullptr);
@@ -200,6 +233,7 @@ void end_library_buffer()
     if (!bound_layout && include_stack_ptr + 1 <= MAX_IMPORT_LEVEL && include_stack[include_stack_ptr + 1]) {
         lexer_delete_buffer(include_stack[include_stack_ptr + 1]);
         include_stack[include_stack_ptr + 1] = nullptr;
+        close_include_file(include_stack_ptr + 1);
         lexer_switch_to(include_stack[include_stack_ptr]);
     }
 }

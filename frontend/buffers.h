@@ -46,3 +46,5 @@ void switchlib();
 // Called by the scanner when a library's text ends: back to the importing buffer.
 void end_library_buffer();
 void reset_buffers();
+// Frees every scanner buffer and libfile record, then resets as reset_buffers does.
+void discard_buffers();

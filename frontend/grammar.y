@@ -176,6 +176,8 @@ void next_matches(const char *name)
 %token tTRANSLATE tGET tMOUSE tISMOUSEIN tMOUSEMOVE tKEYBOARD tPASTE tGETNUM
 
 %type <symbol> symbol_or_lineno function_name
+// Texts of tokens dropped by an aborted or failed parse.
+%destructor { my_free($$); } <symbol> <digits> <string> <docu>
 
 // Both: `name()` inside an argument list compiles as an array reference; at run time it
 // calls the subroutine of that name when no such array exists (see pusharrayref).

@@ -16,5 +16,8 @@ void *lexer_buffer_for_embedded(std::size_t text_size);
 void lexer_switch_to(void *buffer);
 void lexer_delete_buffer(void *buffer);
 void lexer_reset();
+// Frees the scanner's current buffer and its own tables, as before the first token.
+void lexer_destroy();
+void *lexer_current_buffer();
 // Makes the scanner read interactive input one line at a time.
 void lexer_set_interactive(bool on);

@@ -18,6 +18,7 @@ int commandcount;
 int program_state = psINITIALIZING, endreason = erNONE, exitcode = 0;
 int print_docu, hold_docu;
 volatile std::sig_atomic_t signal_arrived;
+long long step_budget;
 
 #define TYPECODE(number, ident, printable, routine, positions) void routine(command *cmd);
 #include "interpreter/typecodes.def"
@@ -41,7 +42,9 @@ constexpr typecode_entry typecodes[NUM_TYPECODES] = {
 
 // Commands are handed out from fixed-size blocks, so their addresses never move.
 constexpr std::size_t ARENA_BLOCK = 4096;
-std::vector<std::unique_ptr<command[]>> arena;
+// Never destroyed: commands and what they own must stay reachable until the process ends,
+// also while static destructors run (the leak checker looks after them).
+std::vector<std::unique_ptr<command[]>> &arena = *new std::vector<std::unique_ptr<command[]>>;
 std::size_t arena_used = ARENA_BLOCK;
 
 command *new_record()
@@ -65,6 +68,17 @@ const char *explanation[NUM_TYPECODES] = {
 #include "interpreter/typecodes.def"
 #undef TYPECODE
 };
+
+void free_command_list()
+{
+    for (auto &block : arena)
+        for (std::size_t i = 0; i < ARENA_BLOCK; i++)
+            my_free(block[i].name);
+    arena.clear();
+    arena_used = ARENA_BLOCK;
+    cmdroot = cmdhead = current = lastcmd = lastref = nullptr;
+    commandcount = 0;
+}
 
 void init_command_list()
 {

@@ -47,9 +47,16 @@ extern int program_state, endreason, exitcode;
 extern int print_docu, hold_docu;
 extern volatile std::sig_atomic_t signal_arrived;
 extern const char *explanation[NUM_TYPECODES];
+// When not 0, the run ends (leave_interpreter(STEP_BUDGET_EXIT)) after this many GOTO,
+// GOSUB and CALL commands: every loop and every recursion passes one, and the straight path
+// of the executor stays untouched. Set by the fuzz driver only.
+extern long long step_budget;
+constexpr int STEP_BUDGET_EXIT = 125;
 
 // Creates the empty list (one empty record that is both root and head).
 void init_command_list();
+// Releases every command record and its name (between two runs of the fuzz driver).
+void free_command_list();
 // Appends a command of the given type; `name` may be null. Never returns null.
 command *add_command(int type, const char *name);
 // Rewrites a command's type in place (GOTO becomes QGOTO and so on).

@@ -295,6 +295,8 @@ command *resolve_jump(command *cmd)
 // CALL, then sets `current` to the target label, after which execution continues. Advances.
 void jump(command *cmd)
 {
+    if (step_budget && --step_budget == 0)
+        leave_interpreter(STEP_BUDGET_EXIT);
     const int type = cmd->type;
     if (type == cGOSUB || type == cQGOSUB)
         push_return_address(stRETADD, cmd);

@@ -1,0 +1,254 @@
+// The shared fuzz harness: compile and run one input with the interpreter's globals reset,
+// and a sandbox that refuses shell commands, sleeps and files outside the working
+// directory while an input is being handled. libFuzzer itself uses system() to start its
+// workers, so the refusals apply only while `sandboxed` is set.
+#include "tools/fuzz/harness.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "frontend/buffers.h"
+#include "frontend/frontend.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
+#include "interpreter/reset.h"
+#include "interpreter/startup.h"
+
+namespace {
+bool sandboxed;
+
+// The libraries that `import` finds in the working directory: a chain five deep, so that
+// the nesting limit is reachable, and one with a subroutine and DATA.
+const struct {
+    const char *name;
+    const char *text;
+} libraries[] = {
+    {"lib1.tov", "import lib2\nexport sub one(a)\n  return a + 1\nend sub\ndata 1, \"x\"\n"},
+    {"lib2.tov", "import lib3\nsub two$(a$)\n  return a$ + a$\nend sub\n"},
+    {"lib3.tov", "import lib4\nlabel three\n"},
+    {"lib4.tov", "import lib5\n"},
+    {"lib5.tov", "a = 5\n"},
+};
+
+bool is_library(const char *name)
+{
+    for (const auto &lib : libraries)
+        if (std::strcmp(lib.name, name) == 0)
+            return true;
+    return false;
+}
+
+// Only plain relative names stay inside the working directory.
+bool path_allowed(const char *path)
+{
+    return path && path[0] != '/' && !std::strstr(path, "..");
+}
+
+template <typename F> F real(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// libFuzzer reads its corpus relative to the directory it was started in, so the working
+// directory is entered only while an input is handled.
+int home_fd = -1, work_fd = -1;
+
+struct sandbox {
+    sandbox()
+    {
+        if (fchdir(work_fd) != 0)
+            std::abort();
+        sandboxed = true;
+    }
+    ~sandbox()
+    {
+        sandboxed = false;
+        if (fchdir(home_fd) != 0)
+            std::abort();
+    }
+};
+} // namespace
+
+extern "C" {
+int system(const char *command)
+{
+    if (sandboxed) {
+        errno = EPERM;
+        return -1;
+    }
+    static auto next = real<int (*)(const char *)>("system");
+    return next(command);
+}
+
+FILE *popen(const char *command, const char *mode)
+{
+    if (sandboxed) {
+        errno = EPERM;
+        return nullptr;
+    }
+    static auto next = real<FILE *(*)(const char *, const char *)>("popen");
+    return next(command, mode);
+}
+
+FILE *fopen(const char *path, const char *mode)
+{
+    if (sandboxed && !path_allowed(path)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    static auto next = real<FILE *(*)(const char *, const char *)>("fopen");
+    return next(path, mode);
+}
+
+FILE *fopen64(const char *path, const char *mode)
+{
+    if (sandboxed && !path_allowed(path)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    static auto next = real<FILE *(*)(const char *, const char *)>("fopen64");
+    return next(path, mode);
+}
+
+int nanosleep(const struct timespec *request, struct timespec *remaining)
+{
+    if (sandboxed)
+        return 0;
+    static auto next = real<int (*)(const struct timespec *, struct timespec *)>("nanosleep");
+    return next(request, remaining);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec *request,
+                    struct timespec *remaining)
+{
+    if (sandboxed)
+        return 0;
+    static auto next = real<int (*)(clockid_t, int, const struct timespec *, struct timespec *)>(
+        "clock_nanosleep");
+    return next(clock, flags, request, remaining);
+}
+
+int usleep(useconds_t usec)
+{
+    if (sandboxed)
+        return 0;
+    static auto next = real<int (*)(useconds_t)>("usleep");
+    return next(usec);
+}
+
+unsigned int sleep(unsigned int seconds)
+{
+    if (sandboxed)
+        return 0;
+    static auto next = real<unsigned int (*)(unsigned int)>("sleep");
+    return next(seconds);
+}
+}
+
+namespace harness {
+
+void setup()
+{
+    // Our diagnostics go to a sink; libFuzzer and the sanitizers keep the real stderr,
+    // which they captured before this runs.
+    if (!std::getenv("TOV_FUZZ_VERBOSE")) {
+        if (FILE *sink = std::fopen("/dev/null", "w"))
+            stderr = sink;
+        if (!std::freopen("/dev/null", "w", stdout))
+            std::perror("stdout");
+    }
+    if (!std::freopen("/dev/null", "r", stdin))
+        std::perror("stdin");
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {16 << 20, 16 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    char dir[] = "/tmp/tov-fuzz-XXXXXX";
+    home_fd = open(".", O_RDONLY | O_DIRECTORY);
+    if (!mkdtemp(dir) || chdir(dir) != 0 || home_fd < 0) {
+        std::perror("working directory");
+        std::abort();
+    }
+    work_fd = open(".", O_RDONLY | O_DIRECTORY);
+    for (const auto &lib : libraries) {
+        FILE *file = std::fopen(lib.name, "w");
+        if (!file)
+            std::abort();
+        std::fputs(lib.text, file);
+        std::fclose(file);
+    }
+    init_diagnostics();
+    if (fchdir(home_fd) != 0)
+        std::abort();
+}
+
+bool compile(const std::uint8_t *data, std::size_t size)
+{
+    sandbox active;
+    reset_interpreter();
+    infolevel = eWARNING;
+    std::snprintf(library_path, sizeof library_path, "%s", "");
+    is_bound = 0;
+    interactive = 0;
+    check_compat = 0;
+    // fmemopen reads a zero-sized buffer as an error, so an empty input gets one newline.
+    static const std::uint8_t newline = '\n';
+    FILE *source = fmemopen(const_cast<std::uint8_t *>(size ? data : &newline), size ? size : 1,
+                            "r");
+    if (!source)
+        return false;
+    bool ok = false;
+    try {
+        initialize();
+        program_state = psINITIALIZED;
+        open_main(source, nullptr, "fuzz.tov");
+        program_state = psCOMPILING;
+        compile_program();
+        add_command(cEND, nullptr);
+        ok = errorlevel > eERROR;
+    } catch (const interpreter_exit &) {
+        ok = false;
+    }
+    std::fclose(source);
+    // The scanner may still refer to the closed file; it is not read again.
+    return ok;
+}
+
+void run(long long jumps)
+{
+    sandbox active;
+    try {
+        program_state = psRUNNING;
+        step_budget = jumps;
+        run_it();
+    } catch (const interpreter_exit &) {
+    }
+    step_budget = 0;
+    program_state = psFINISHED;
+}
+
+void clean_directory()
+{
+    sandbox active;
+    DIR *dir = opendir(".");
+    if (!dir)
+        return;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || is_library(entry->d_name))
+            continue;
+        if (unlink(entry->d_name) != 0)
+            rmdir(entry->d_name);
+    }
+    closedir(dir);
+}
+
+} // namespace harness
