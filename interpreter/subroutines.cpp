@@ -290,8 +290,7 @@ void function_or_array(command *cmd)
 }
 
 // Pops a program text and compiles it behind the program's end; only its labels and
-// subroutines can reach the new code. Its diagnostics name the line of the COMPILE, and an
-// error in the text stops the run. Advances.
+// subroutines can reach the new code. An error in the text stops the run. Advances.
 void compile(command *cmd)
 {
     char *text = pop_string_owned();
@@ -304,7 +303,14 @@ void compile(command *cmd)
     my_free(text);
     // The string buffer ends with the end of the program (the import level is below 0),
     // and a blank line in it does not end it as it would end typed-in input.
-    const int saved_line = yylineno, saved_level = include_stack_ptr, saved_interactive = interactive;
+    // The text belongs to the file of the COMPILE: a library reaches what it compiled under
+    // its own names, and diagnostics name the file and line of the COMPILE.
+    const int saved_line = yylineno, saved_level = include_stack_ptr, saved_interactive = interactive,
+              saved_inlib = inlib;
+    libfile *saved_lib = currlib;
+    if (cmd->lib)
+        currlib = cmd->lib;
+    inlib = currlib && currlib->shortname && std::strcmp(currlib->shortname, "main") != 0;
     yylineno = cmd->line;
     include_stack_ptr = -1;
     interactive = 0;
@@ -318,6 +324,8 @@ void compile(command *cmd)
     yylineno = saved_line;
     include_stack_ptr = saved_level;
     interactive = saved_interactive;
+    inlib = saved_inlib;
+    currlib = saved_lib;
     program_state = errorlevel <= eERROR ? psFINISHED : psRUNNING;
 }
 
