@@ -49,21 +49,26 @@ libfile *new_file(const char *fullname, const char *shortname)
     return file;
 }
 
-// Names that would not fit the 200-byte buffer are cut; the cut keeps qualified names
-// distinct only up to that length, which no real program reaches.
+// A name whose qualified form does not fit the 200-byte buffer is refused with an error
+// (and handed back cut): cutting it silently would make two different long names one
+// variable or one label.
 const char *dotify(const char *name, bool with_sub)
 {
     static char buffer[DOTIFY_SIZE];
-    if (is_predefined(name))
-        std::snprintf(buffer, sizeof buffer, "%s", name);
-    else if (std::strchr(name, '.'))
-        std::snprintf(buffer, sizeof buffer, "%s", name);
+    int length;
+    if (is_predefined(name) || std::strchr(name, '.'))
+        length = std::snprintf(buffer, sizeof buffer, "%s", name);
     else
-        std::snprintf(buffer, sizeof buffer, "%s.%s", currlib ? currlib->shortname : "main", name);
-    if (with_sub && !std::strchr(buffer, '@') && current_function) {
+        length = std::snprintf(buffer, sizeof buffer, "%s.%s",
+                               currlib ? currlib->shortname : "main", name);
+    if (length < static_cast<int>(sizeof buffer) && with_sub && !std::strchr(buffer, '@') &&
+        current_function) {
         const std::size_t used = std::strlen(buffer);
-        std::snprintf(buffer + used, sizeof buffer - used, "@%s", current_function);
+        length = static_cast<int>(used) +
+                 std::snprintf(buffer + used, sizeof buffer - used, "@%s", current_function);
     }
+    if (length >= static_cast<int>(sizeof buffer))
+        errorf(eERROR, "name '%.40s%s' is too long", name, std::strlen(name) > 40 ? "..." : "");
     return buffer;
 }
 
