@@ -2,6 +2,7 @@
 // keeps global state; a module that gains a global resets it here.
 #include "interpreter/reset.h"
 
+#include "builtins/data.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "frontend/lexer_interface.h"
@@ -52,6 +53,8 @@ void reset_interpreter()
     labelcount = 0;
     in_loop = 0;
     firstref = nullptr;
+    reset_subroutines();
+    reset_data();
     reset_parser_state();
     lexer_reset();
     reset_diagnostics();
