@@ -117,7 +117,8 @@ int onechar(bool new_item)
         }
         if (c == '\n')
             return 0;
-        if (!read_controls && is_control(c))
+        // A zero byte cannot be part of a string: it is dropped even with read_controls.
+        if (c == 0 || (!read_controls && is_control(c)))
             continue;
         return c;
     }
