@@ -238,14 +238,21 @@ void changestring(command *cmd)
 namespace {
 constexpr const char *DEFAULT_SEPARATORS = " \t";
 
-bool is_separator(char c, const char *separators)
-{
-    return c != '\0' && std::strchr(separators, c) != nullptr;
-}
+// The bytes of a separator string as a lookup table; the end byte is never a separator.
+struct separator_set {
+    bool member[256] = {};
+    explicit separator_set(const char *separators)
+    {
+        for (const char *c = separators; *c; c++)
+            member[static_cast<unsigned char>(*c)] = true;
+    }
+    bool operator()(char c) const { return member[static_cast<unsigned char>(c)]; }
+};
 
 // Fields of text: SPLIT ends a field at every separator, so empty fields occur; TOKEN takes
 // the maximal runs of non-separators. Fills fields (when not null) and returns the count.
-long long collect_fields(const char *text, const char *separators, bool split, char **fields)
+long long collect_fields(const char *text, const separator_set &is_separator, bool split,
+                         char **fields)
 {
     long long count = 0;
     const char *p = text;
@@ -254,7 +261,7 @@ long long collect_fields(const char *text, const char *separators, bool split, c
             return 0;
         for (;;) {
             const char *start = p;
-            while (*p && !is_separator(*p, separators))
+            while (*p && !is_separator(*p))
                 p++;
             if (fields)
                 fields[count + 1] = my_strndup(start, static_cast<std::size_t>(p - start));
@@ -265,12 +272,12 @@ long long collect_fields(const char *text, const char *separators, bool split, c
         }
     }
     for (;;) {
-        while (is_separator(*p, separators))
+        while (is_separator(*p))
             p++;
         if (!*p)
             return count;
         const char *start = p;
-        while (*p && !is_separator(*p, separators))
+        while (*p && !is_separator(*p))
             p++;
         if (fields)
             fields[count + 1] = my_strndup(start, static_cast<std::size_t>(p - start));
@@ -280,8 +287,8 @@ long long collect_fields(const char *text, const char *separators, bool split, c
 
 // Gives a one-dimensional string array exactly count + 1 elements: an empty element 0 and
 // the fields. The descriptor itself is kept, so commands that cached it stay valid.
-void rebuild_with_fields(array *arr, const char *text, const char *separators, bool split,
-                         long long count)
+void rebuild_with_fields(array *arr, const char *text, const separator_set &is_separator,
+                         bool split, long long count)
 {
     auto **old_elements = static_cast<char **>(arr->elements);
     for (int i = 0; old_elements && i < arr->bounds[0]; i++)
@@ -290,7 +297,7 @@ void rebuild_with_fields(array *arr, const char *text, const char *separators, b
     auto **fields =
         static_cast<char **>(my_malloc(static_cast<std::size_t>(count + 1) * sizeof(char *)));
     fields[0] = my_strdup("");
-    collect_fields(text, separators, split, fields);
+    collect_fields(text, is_separator, split, fields);
     arr->elements = fields;
     arr->bounds[0] = static_cast<int>(count + 1);
 }
@@ -314,8 +321,9 @@ void token(command *cmd)
     } else if (arr->dimensions != 1) {
         error(eERROR, "only one dimensional arrays allowed");
     } else {
-        const long long count = collect_fields(text, separators, split, nullptr);
-        rebuild_with_fields(arr, text, separators, split, count);
+        const separator_set is_separator(separators);
+        const long long count = collect_fields(text, is_separator, split, nullptr);
+        rebuild_with_fields(arr, text, is_separator, split, count);
         result = static_cast<double>(count);
     }
     my_free(separators);
@@ -333,18 +341,19 @@ void tokenalt(command *cmd)
     const bool given = cmd->type == cTOKENALT2 || cmd->type == cSPLITALT2;
     char *separators = given ? pop_string_owned() : my_strdup(DEFAULT_SEPARATORS);
     char *target = pop_target();
+    const separator_set is_separator(separators);
     const char *p = target;
     if (!split)
-        while (is_separator(*p, separators))
+        while (is_separator(*p))
             p++;
     const char *start = p;
-    while (*p && !is_separator(*p, separators))
+    while (*p && !is_separator(*p))
         p++;
     char *field = my_strndup(start, static_cast<std::size_t>(p - start));
     if (*p) {
         p++;
         if (!split)
-            while (is_separator(*p, separators))
+            while (is_separator(*p))
                 p++;
     }
     std::memmove(target, p, std::strlen(p) + 1);
