@@ -61,6 +61,8 @@ int zread(char *buffer, int max_size)
     const int status = inflate(&state.stream, Z_NO_FLUSH);
     const std::size_t n = static_cast<std::size_t>(max_size) - state.stream.avail_out;
     state.produced += n;
+    if (status == Z_BUF_ERROR && state.stream.avail_in == 0)
+        return damaged("its data ends early");
     if (status != Z_OK && status != Z_STREAM_END)
         return damaged(state.stream.msg ? state.stream.msg : "its data is corrupt");
     if (state.produced > registered->text_size)
