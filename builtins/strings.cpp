@@ -96,9 +96,25 @@ char *fn_chr(double value)
     return result;
 }
 
+// "%g": six significant digits. Whole numbers below a million print as plain integers
+// under "%g", so they take a fast path that skips the floating-point formatter.
 char *fn_str(double value)
 {
     char buffer[32];
+    // Negative zero keeps its "-0" through the formatter.
+    const bool negative_zero = value == 0 && std::signbit(value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !negative_zero) {
+        char *p = buffer + sizeof buffer;
+        *--p = '\0';
+        int whole = static_cast<int>(std::fabs(value));
+        do {
+            *--p = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        if (value < 0)
+            *--p = '-';
+        return my_strdup(p);
+    }
     std::snprintf(buffer, sizeof buffer, "%g", value);
     return my_strdup(buffer);
 }
