@@ -24,7 +24,8 @@ TEST(FunctionArity, CodeRanges)
 
 class Dispatch : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Once for the suite: the stack keeps its entries for reuse.
+    static void SetUpTestSuite()
     {
         init_diagnostics();
         init_stack();
