@@ -15,12 +15,13 @@ double fn_sig(double x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 
 // The remainder of x / y with the sign of x; a divisor of 0 leaves x. fmod gives the exact
 // remainder even when the quotient does not fit an integer (mod(1e12, 7) is 1), which is
-// what truncating the quotient would give wherever that is representable.
+// what truncating the quotient would give wherever that is representable. An exact
+// multiple gives 0, never -0.
 double fn_mod(double x, double y)
 {
     if (y == 0)
         return x;
-    return std::fmod(x, y);
+    return std::fmod(x, y) + 0.0;
 }
 
 // The standard generator's integer over its maximum (2147483647 with glibc).
