@@ -11,6 +11,8 @@ extern char *current_function;
 
 // Compiles the text opened by open_main or open_string; 0 on success.
 int compile_program();
+// Switches the parser's own trace (on standard error) on or off.
+void parser_trace(bool on);
 // Compile-time state is reset before the main program is compiled.
 void reset_parser_state();
 // Reports the missing terminators (if any) at the given level; used by IMPORT and SUB.

@@ -135,6 +135,9 @@ void next_matches(const char *name)
 } // namespace
 %}
 
+// The parser's own trace, switched on by "-infolevel bison".
+%define parse.trace
+
 %union {
     double fnum;
     char *symbol;
@@ -739,6 +742,8 @@ void reset_parser_state()
 }
 
 int compile_program() { return yyparse(); }
+
+void parser_trace(bool on) { yydebug = on ? 1 : 0; }
 
 void report_missing(int level, const char *message)
 {

@@ -142,6 +142,7 @@ void set_infolevel(const char *word)
     for (const auto &level : levels) {
         if (length > 0 && std::strncmp(level.name, word, length) == 0) {
             infolevel = level.level;
+            parser_trace(std::strcmp(level.name, "bison") == 0);
             return;
         }
     }
