@@ -406,15 +406,12 @@ constexpr int interrupt_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGTERM};
 // message; args 0 (ON INTERRUPT CONTINUE) lets the program go on. Advances.
 void exception(command *cmd)
 {
+    // Reads and writes in progress are restarted after the handler; the waits of INPUT and
+    // WAIT look at signal_arrived themselves, so the run still ends promptly.
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    if (cmd->args) {
-        // No SA_RESTART: a read or wait in progress returns, so the run ends promptly.
-        action.sa_handler = signal_handler;
-    } else {
-        action.sa_handler = drop_signal;
-        action.sa_flags = SA_RESTART;
-    }
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = cmd->args ? signal_handler : drop_signal;
     for (const int sig : interrupt_signals)
         sigaction(sig, &action, nullptr);
 }
