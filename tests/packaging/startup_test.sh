@@ -128,6 +128,17 @@ grep -q "WITHOUT ANY WARRANTY" licence.err || fail "licence text"
 long=$(printf -- '-%.0s' $(seq 1 20000))
 "$tov" "$long" 2> long.err; expect "very long option status" 1 $?
 [ "$(wc -c < long.err)" -lt 10100 ] || fail "very long option message not cut"
+# Options that need a word, given as the last word.
+while IFS=: read -r option message; do
+    "$tov" "$option" 2> word.err; status=$?
+    expect "$option without its word" "1 ---Error: $message" "$status $(cat word.err)"
+done <<'WORDS'
+-infolevel:no infolevel specified (type 'tov -help' for help)
+-bind:name of bound program to be written is missing
+-execute:no commands specified (-h for help)
+-librarypath:no library path specified (-h for help)
+-docu:no filename specified (-h for help)
+WORDS
 "$tov" no_such_file.tov 2> missing.err; expect "missing file status" 1 $?
 expect "missing file" "---Error: could not open 'no_such_file.tov': No such file or directory" "$(cat missing.err)"
 printf 'print "x"\n' > prog.tov
