@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +59,8 @@ int getc_retrying(FILE *file)
     for (;;) {
         if (!wait_for_input(file))
             return EOF;
-        const int c = std::getc(file);
-        if (c != EOF || !std::ferror(file) || errno != EINTR || signal_arrived)
+        const int c = getc_unlocked(file);
+        if (c != EOF || !ferror_unlocked(file) || errno != EINTR || signal_arrived)
             return c;
         std::clearerr(file);
     }
@@ -174,7 +175,7 @@ void print_number(double v)
     if (last_printed == 'd')
         text[used++] = ' ';
     if (v == std::trunc(v) && v > -2147483648.0 && v < 2147483647.0)
-        std::snprintf(text + used, sizeof text - used, "%d", static_cast<int>(v));
+        *std::to_chars(text + used, text + sizeof text - 1, static_cast<int>(v)).ptr = '\0';
     else
         std::snprintf(text + used, sizeof text - used, "%g", v);
     write_selected(text);

@@ -210,7 +210,8 @@ bool write_checked(FILE *file, int stream, const char *text, std::size_t length)
 {
     if (length == 0)
         return true;
-    if (std::fwrite(text, 1, length, file) == length && !std::ferror(file))
+    // Only the interpreter thread uses these files, so stdio's locking can be skipped.
+    if (fwrite_unlocked(text, 1, length, file) == length && !ferror_unlocked(file))
         return true;
     const int err = errno ? errno : EIO;
     std::clearerr(file);
