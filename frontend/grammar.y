@@ -199,6 +199,8 @@ void next_matches(const char *name)
 %left '*' '/'
 %left tPOW
 %precedence UMINUS
+// A comma after a complete operand continues the argument list of the function being read.
+%precedence ','
 
 %%
 
@@ -227,6 +229,7 @@ statement: %empty
   | tBREAK { emit(cBREAK); if (!in_loop) error(eERROR, "break outside loop"); }
   | tCONTINUE { emit(cCONTINUE); if (!in_loop) error(eERROR, "continue outside loop"); }
   | function_definition
+  | gui_statement
   | tSYMBOL '(' call_list ')' { create_call(var($1)); emit(cPOP); }
   | tSTRSYM '(' call_list ')' { create_call(var($1)); emit(cPOP); }
   | tLOCAL { if (!function_type) error(eERROR, "no use for 'local' outside functions"); } local_list
@@ -638,6 +641,7 @@ string_expression: tSTRSYM { emit_named(cPUSHSTRSYM, var($1)); my_free($1); }
   ;
 
 numeric_function: tSIN '(' expression ')' { create_function(fSIN); }
+  | gui_numeric_function
   | tASIN '(' expression ')' { create_function(fASIN); }
   | tCOS '(' expression ')' { create_function(fCOS); }
   | tACOS '(' expression ')' { create_function(fACOS); }
@@ -696,6 +700,7 @@ numeric_function: tSIN '(' expression ')' { create_function(fSIN); }
   ;
 
 string_function: tLEFT '(' string_expression ',' expression ')' { create_function(fLEFT); }
+  | gui_string_function
   | tRIGHT '(' string_expression ',' expression ')' { create_function(fRIGHT); }
   | tMID '(' string_expression ',' expression ',' expression ')' { create_function(fMID); }
   | tMID '(' string_expression ',' expression ')' { create_function(fMID2); }
@@ -728,6 +733,154 @@ string_function: tLEFT '(' string_expression ',' expression ')' { create_functio
   | tTRANSLATE '(' string_expression ')' { create_function(fTRANSLATE); }
   | tGETCHAR '(' expression ',' expression to expression ',' expression ')' { create_function(fGETCHAR); }
   ;
+
+
+// ---- User-interface statements and functions ---------------------------------------------
+// Each statement compiles its operands left to right and one command of its own type; each
+// function its operands and one FUNCTION command. e: numeric operand, s: string operand.
+
+gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' expression ','
+        string_expression ',' string_expression { emit(cOPENWIN); }
+  | tWINDOW tCLOSE string_expression { emit(cCLOSEWIN); }
+  | tWINDOW tSET string_expression ',' string_expression ',' string_expression { emit(cG_WINSET1); }
+  | tWINDOW tSET string_expression ',' string_expression { emit(cG_WINSET2); }
+  | tWINDOW tSET string_expression ',' string_expression ',' expression ',' expression { emit(cG_WINSET3); }
+  | tLAYOUT string_expression ',' string_expression { emit(cG_SETLAYOUT); }
+  | tVIEW tREMOVE string_expression { emit(cG_WINCLEAR); }
+  | tVIEW expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_VIEW); }
+  | tBOXVIEW expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ',' expression ',' string_expression { emit(cG_BOXVIEW); }
+  | tLOCALIZE { emit(cG_LOCALIZE); }
+  | tLOCALIZE string_expression { emit(cG_LOCALIZE2); }
+  | tDRAW tFLUSH string_expression { emit(cG_DRAWCLEAR); }
+  | tDRAW tTEXT expression ',' expression ',' string_expression ',' string_expression { emit(cG_DRAWTEXT); }
+  | tDRAW tRECT expression ',' expression to expression ',' expression ',' string_expression { emit(cG_DRAWRECT); }
+  | tDRAW tDOT expression ',' expression ',' string_expression { emit(cDOT); }
+  | tDRAW tLINE expression ',' expression to expression ',' expression ',' string_expression { emit(cLINE); }
+  | tDRAW tCIRCLE expression ',' expression ',' expression ',' string_expression { emit(cCIRCLE); }
+  | tDRAW tELLIPSE expression ',' expression ',' expression ',' expression ',' string_expression
+        { emit(cG_DRAWELLIPSE); }
+  | tDRAW tCURVE expression ',' expression ',' expression ',' expression ',' expression ','
+        expression ',' expression ',' expression ',' string_expression { emit(cG_DRAWCURVE); }
+  | tDRAW tSET string_expression ',' expression ',' expression ',' expression ',' string_expression
+        { emit(cG_WINSET4); }
+  | tDRAW tSET string_expression ',' string_expression ',' string_expression { emit(cG_DRAWSET4); }
+  | tDRAW tSET string_expression ',' string_expression { emit(cG_DRAWSET1); }
+  | tDRAW tSET expression ',' string_expression { emit(cG_DRAWSET2); }
+  | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
+  | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
+  | gui_unprovided_statement
+  ;
+
+// Statements this build accepts but does not provide: they stop the program when they run.
+gui_unprovided_statement: tTABVIEW expression ',' expression to expression ',' expression ','
+        string_expression ',' string_expression ',' string_expression { emit(cG_TAB); }
+  | tTABVIEW tSET string_expression ',' expression { emit(cG_TABSET); }
+  | tTABVIEW tADD string_expression ',' string_expression { emit(cG_TABADD); }
+  | tTABVIEW tREMOVE string_expression ',' expression { emit(cG_TABDEL); }
+  | tTEXTEDIT expression ',' expression to expression ',' expression ',' string_expression ','
+        expression ',' string_expression { emit(cG_TEXTEDIT); }
+  | tTEXTEDIT tADD string_expression ',' string_expression { emit(cG_TEXTADD); }
+  | tTEXTEDIT tSET string_expression ',' string_expression { emit(cG_TEXTSET); }
+  | tTEXTEDIT tSET string_expression ',' string_expression ',' expression { emit(cG_TEXTSET2); }
+  | tTEXTEDIT tSET string_expression ',' string_expression ',' string_expression { emit(cG_TEXTSET3); }
+  | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' string_expression { emit(cG_TEXTCOLOR1); }
+  | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' expression ',' expression ','
+        expression { emit(cG_TEXTCOLOR2); }
+  | tTEXTEDIT tCLEAR string_expression { emit(cG_TEXTCLEAR); }
+  | tCOLUMNBOX expression ',' expression to expression ',' expression ',' string_expression ','
+        expression ',' string_expression ',' string_expression { emit(cG_FILEBOX); }
+  | tCOLUMNBOX tADD string_expression ',' expression ',' expression ',' expression ','
+        string_expression { emit(cG_FILEBOXADD2); }
+  | tCOLUMNBOX tCOLUMN string_expression ',' string_expression ',' expression ',' expression ','
+        expression ',' expression ',' string_expression { emit(cG_COLUMNBOXADD); }
+  | tCOLUMNBOX tCLEAR string_expression { emit(cG_FILEBOXCLEAR); }
+  | tCOLUMNBOX tREMOVE string_expression ',' expression { emit(cG_COLUMNBOXREMOVE); }
+  | tCOLUMNBOX tSELECT string_expression ',' expression { emit(cG_COLUMNBOXSELECT); }
+  | tCOLUMNBOX tCOLOUR string_expression ',' string_expression ',' expression ',' expression ','
+        expression { emit(cG_COLUMNBOXCOLOR); }
+  | tCALENDAR expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression { emit(cG_CALENDAR1); }
+  | tCALENDAR tSET string_expression ',' string_expression { emit(cG_CALENDAR3); }
+  | tSPINCONTROL expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' expression ',' expression ',' string_expression { emit(cG_SPINCONTROL1); }
+  | tSPINCONTROL tSET string_expression ',' expression { emit(cG_SPINCONTROL2); }
+  | tSPLITVIEW expression ',' expression to expression ',' expression ',' string_expression ','
+        expression ',' expression ',' string_expression { emit(cG_SPLITVIEW1); }
+  | tSPLITVIEW tSET string_expression ',' string_expression ',' expression { emit(cG_SPLITVIEW2); }
+  | tSPLITVIEW tSET string_expression ',' string_expression ',' expression ',' expression
+        { emit(cG_SPLITVIEW3); }
+  | tSTACKVIEW expression ',' expression to expression ',' expression ',' string_expression ','
+        expression ',' string_expression { emit(cG_STACKVIEW1); }
+  | tSTACKVIEW tSET string_expression ',' expression { emit(cG_STACKVIEW2); }
+  | tTEXTURL expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression { emit(cG_TEXTURL1); }
+  | tTEXTURL tCOLOUR string_expression ',' string_expression ',' expression ',' expression ','
+        expression { emit(cG_TEXTURL2); }
+  | tSOUND tSTOP expression { emit(cG_SOUNDSTOP); }
+  | tSOUND tWAIT expression { emit(cG_SOUNDWAIT); }
+  ;
+
+// A function whose last operand ends it binds that operand before any operator that
+// follows (`ismousein a$ + 1` is (ismousein a$) + 1); a comma continues its arguments.
+gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
+  | tISCOMPUTERON { create_function(fISCOMPUTERON); }
+  | tISCOMPUTERON '(' ')' { create_function(fISCOMPUTERON); }
+  | tISMOUSEIN string_expression %prec UMINUS { create_function(fISMOUSEIN); }
+  | tWINDOW tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fWINDOWGET); }
+  | tWINDOW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fWINDOWGET); }
+  | tVIEW tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fVIEWGET); }
+  | tVIEW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fVIEWGET); }
+  | tDRAW tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fDRAWGET1); }
+  | tDRAW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fDRAWGET1); }
+  | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec UMINUS { create_function(fDRAWGET2); }
+  | tDRAW tGETNUM '(' string_expression ',' string_expression ',' string_expression ')' { create_function(fDRAWGET2); }
+  | tDRAW tGETNUM expression ',' expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fDRAWGET4); }
+  | tDRAW tGETNUM '(' expression ',' expression ',' string_expression ',' string_expression ')' { create_function(fDRAWGET4); }
+  | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec UMINUS { create_function(fMESSAGESEND); }
+  | tNUMMESSAGE tMSEND '(' string_expression ',' string_expression ')' { create_function(fMESSAGESEND); }
+  | tTHREAD tREMOVE string_expression ',' expression %prec UMINUS { create_function(fTHREADKILL); }
+  | tTHREAD tREMOVE '(' string_expression ',' expression ')' { create_function(fTHREADKILL); }
+  | tTHREAD tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fTHREADGET); }
+  | tTHREAD tGETNUM '(' string_expression ',' string_expression ')' { create_function(fTHREADGET); }
+  | tTABVIEW tGETNUM string_expression %prec UMINUS { create_function(fTABVIEWGET); }
+  | tTEXTEDIT tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fTEXTEDITGET2); }
+  | tTEXTEDIT tGETNUM '(' string_expression ',' string_expression ')' { create_function(fTEXTEDITGET2); }
+  | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' expression %prec UMINUS { create_function(fTEXTEDITGET4); }
+  | tTEXTEDIT tGETNUM '(' string_expression ',' string_expression ',' expression ')' { create_function(fTEXTEDITGET4); }
+  | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fTEXTEDITGET5); }
+  | tTEXTEDIT tGETNUM '(' string_expression ',' string_expression ',' string_expression ')' { create_function(fTEXTEDITGET5); }
+  | tCOLUMNBOX tCOUNT string_expression %prec UMINUS { create_function(fCOLUMNBOXCOUNT); }
+  | tCOLUMNBOX tGETNUM string_expression %prec UMINUS { create_function(fCOLUMNBOXGETNUM); }
+  | tSPINCONTROL tGETNUM string_expression %prec UMINUS { create_function(fSPINCONTROLGET); }
+  | tSPLITVIEW tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fSPLITVIEWGET); }
+  | tSPLITVIEW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fSPLITVIEWGET); }
+  | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
+  | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
+  ;
+gui_string_function: tMESSAGE { create_function(fMESSAGE); }
+  | tMESSAGE '(' ')' { create_function(fMESSAGE); }
+  | tMOUSEMOVE { create_function(fMOUSEMOVE); }
+  | tMOUSEMOVE '(' ')' { create_function(fMOUSEMOVE); }
+  | tMOUSE tMESSAGE string_expression %prec UMINUS { create_function(fMOUSEMESSAGE); }
+  | tKEYBOARD tMESSAGE string_expression %prec UMINUS { create_function(fKEYBOARDMESSAGE); }
+  | tDRAW tGET string_expression %prec UMINUS { create_function(fDRAWGET3); }
+  | tTEXTEDIT tGET string_expression %prec UMINUS { create_function(fTEXTEDITGET); }
+  | tTEXTEDIT tGET string_expression ',' expression %prec UMINUS { create_function(fTEXTEDITGET3); }
+  | tTEXTEDIT tGET '(' string_expression ',' expression ')' { create_function(fTEXTEDITGET3); }
+  | tFILEPANEL string_expression ',' string_expression ',' string_expression %prec UMINUS { create_function(fLOAD); }
+  | tFILEPANEL '(' string_expression ',' string_expression ',' string_expression ')' { create_function(fLOAD); }
+  | tFILEPANEL string_expression ',' string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fSAVE); }
+  | tFILEPANEL '(' string_expression ',' string_expression ',' string_expression ',' string_expression ')' { create_function(fSAVE); }
+  | tCOLUMNBOX tGET string_expression ',' expression ',' expression %prec UMINUS { create_function(fCOLUMNBOXGET); }
+  | tCOLUMNBOX tGET '(' string_expression ',' expression ',' expression ')' { create_function(fCOLUMNBOXGET); }
+  | tCALENDAR tGET string_expression %prec UMINUS { create_function(fCALENDARGET); }
+  ;
+// ---- End of the user-interface rules -------------------------------------------------------
 
 %%
 

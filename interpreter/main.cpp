@@ -1,20 +1,17 @@
-// Process entry of tov: runs the interpreter on a thread of its own ("TovInterpreter")
-// while the main thread waits, and exits with the program's exit code.
-#include <pthread.h>
-
+// Process entry of tov: creates the application object, which runs the interpreter on the
+// thread "TovInterpreter"; the main thread waits, starts the GUI only when the program asks
+// for it, and exits with the program's exit code.
 #include <cstdio>
-#include <thread>
 
-#include "interpreter/startup.h"
+#include "gui/TovInterface.h"
 
 int main(int argc, char **argv)
 {
-    int code = 0;
-    std::thread interpreter([&] {
-        pthread_setname_np(pthread_self(), "TovInterpreter");
-        code = mmain(argc, argv);
-    });
-    interpreter.join();
+    int code;
+    {
+        TovInterface app(argc, argv, nullptr);
+        code = app.Run();
+    }
     std::fflush(stdout);
     return code;
 }

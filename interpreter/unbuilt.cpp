@@ -27,22 +27,14 @@ void gui_bitmapget(command *cmd) { unavailable(cmd); }
 void gui_bitmapget2(command *cmd) { unavailable(cmd); }
 void gui_bitmapgeticon(command *cmd) { unavailable(cmd); }
 void gui_bitmapremove(command *cmd) { unavailable(cmd); }
-void gui_boxview(command *cmd) { unavailable(cmd); }
 void gui_buttonimage(command *cmd) { unavailable(cmd); }
-void gui_calendar1(command *cmd) { unavailable(cmd); }
-void gui_calendar3(command *cmd) { unavailable(cmd); }
 void gui_canvas(command *cmd) { unavailable(cmd); }
 void gui_checkboximage(command *cmd) { unavailable(cmd); }
 void gui_checkboxset(command *cmd) { unavailable(cmd); }
 void gui_clearitems(command *cmd) { unavailable(cmd); }
 void gui_clipboardcopy(command *cmd) { unavailable(cmd); }
-void gui_closewin(command *cmd) { unavailable(cmd); }
 void gui_colorcontrol1(command *cmd) { unavailable(cmd); }
 void gui_colorcontrol2(command *cmd) { unavailable(cmd); }
-void gui_columnboxadd(command *cmd) { unavailable(cmd); }
-void gui_columnboxcolor(command *cmd) { unavailable(cmd); }
-void gui_columnboxremove(command *cmd) { unavailable(cmd); }
-void gui_columnboxselect(command *cmd) { unavailable(cmd); }
 void gui_createalert(command *cmd) { unavailable(cmd); }
 void gui_createbutton(command *cmd) { unavailable(cmd); }
 void gui_createcheckbox(command *cmd) { unavailable(cmd); }
@@ -53,36 +45,17 @@ void gui_createmenu(command *cmd) { unavailable(cmd); }
 void gui_createradiobutton(command *cmd) { unavailable(cmd); }
 void gui_createtext(command *cmd) { unavailable(cmd); }
 void gui_createtextcontrol(command *cmd) { unavailable(cmd); }
-void gui_drawcircle(command *cmd) { unavailable(cmd); }
-void gui_drawclear(command *cmd) { unavailable(cmd); }
-void gui_drawcurve(command *cmd) { unavailable(cmd); }
-void gui_drawdot(command *cmd) { unavailable(cmd); }
-void gui_drawellipse(command *cmd) { unavailable(cmd); }
-void gui_drawline(command *cmd) { unavailable(cmd); }
-void gui_drawrect(command *cmd) { unavailable(cmd); }
-void gui_drawset1(command *cmd) { unavailable(cmd); }
-void gui_drawset2(command *cmd) { unavailable(cmd); }
-void gui_drawset3(command *cmd) { unavailable(cmd); }
-void gui_drawset4(command *cmd) { unavailable(cmd); }
-void gui_drawtext(command *cmd) { unavailable(cmd); }
 void gui_dropboxclear(command *cmd) { unavailable(cmd); }
 void gui_dropboxremove(command *cmd) { unavailable(cmd); }
 void gui_dropboxselect(command *cmd) { unavailable(cmd); }
 void gui_dropzone(command *cmd) { unavailable(cmd); }
-void gui_filebox(command *cmd) { unavailable(cmd); }
-void gui_fileboxadd2(command *cmd) { unavailable(cmd); }
-void gui_fileboxclear(command *cmd) { unavailable(cmd); }
 void gui_listboxadd1(command *cmd) { unavailable(cmd); }
 void gui_listboxadd2(command *cmd) { unavailable(cmd); }
 void gui_listboxremove(command *cmd) { unavailable(cmd); }
 void gui_listboxselect(command *cmd) { unavailable(cmd); }
 void gui_listsort(command *cmd) { unavailable(cmd); }
-void gui_localize(command *cmd) { unavailable(cmd); }
-void gui_localize2(command *cmd) { unavailable(cmd); }
 void gui_menu2(command *cmd) { unavailable(cmd); }
 void gui_menu3(command *cmd) { unavailable(cmd); }
-void gui_mouseset(command *cmd) { unavailable(cmd); }
-void gui_openwin(command *cmd) { unavailable(cmd); }
 void gui_option1(command *cmd) { unavailable(cmd); }
 void gui_option2(command *cmd) { unavailable(cmd); }
 void gui_option3(command *cmd) { unavailable(cmd); }
@@ -95,7 +68,6 @@ void gui_screenshot(command *cmd) { unavailable(cmd); }
 void gui_scrollbar(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset1(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset2(command *cmd) { unavailable(cmd); }
-void gui_setlayout(command *cmd) { unavailable(cmd); }
 void gui_shortcut(command *cmd) { unavailable(cmd); }
 void gui_slider1(command *cmd) { unavailable(cmd); }
 void gui_slider2(command *cmd) { unavailable(cmd); }
@@ -103,39 +75,16 @@ void gui_slider3(command *cmd) { unavailable(cmd); }
 void gui_slider4(command *cmd) { unavailable(cmd); }
 void gui_slider5(command *cmd) { unavailable(cmd); }
 void gui_slider6(command *cmd) { unavailable(cmd); }
-void gui_soundstop(command *cmd) { unavailable(cmd); }
-void gui_soundwait(command *cmd) { unavailable(cmd); }
-void gui_spincontrol1(command *cmd) { unavailable(cmd); }
-void gui_spincontrol2(command *cmd) { unavailable(cmd); }
-void gui_splitview1(command *cmd) { unavailable(cmd); }
-void gui_splitview2(command *cmd) { unavailable(cmd); }
-void gui_splitview3(command *cmd) { unavailable(cmd); }
-void gui_stackview1(command *cmd) { unavailable(cmd); }
-void gui_stackview2(command *cmd) { unavailable(cmd); }
 void gui_statusbar(command *cmd) { unavailable(cmd); }
 void gui_statusbarset(command *cmd) { unavailable(cmd); }
 void gui_submenu1(command *cmd) { unavailable(cmd); }
 void gui_submenu2(command *cmd) { unavailable(cmd); }
 void gui_submenu3(command *cmd) { unavailable(cmd); }
-void gui_tab(command *cmd) { unavailable(cmd); }
-void gui_tabadd(command *cmd) { unavailable(cmd); }
-void gui_tabdel(command *cmd) { unavailable(cmd); }
-void gui_tabset(command *cmd) { unavailable(cmd); }
 void gui_text2(command *cmd) { unavailable(cmd); }
-void gui_textadd(command *cmd) { unavailable(cmd); }
 void gui_textalign(command *cmd) { unavailable(cmd); }
-void gui_textclear(command *cmd) { unavailable(cmd); }
-void gui_textcolor1(command *cmd) { unavailable(cmd); }
-void gui_textcolor2(command *cmd) { unavailable(cmd); }
 void gui_textcontrol2(command *cmd) { unavailable(cmd); }
 void gui_textcontrol3(command *cmd) { unavailable(cmd); }
 void gui_textcontrol4(command *cmd) { unavailable(cmd); }
-void gui_textedit(command *cmd) { unavailable(cmd); }
-void gui_textset(command *cmd) { unavailable(cmd); }
-void gui_textset2(command *cmd) { unavailable(cmd); }
-void gui_textset3(command *cmd) { unavailable(cmd); }
-void gui_texturl1(command *cmd) { unavailable(cmd); }
-void gui_texturl2(command *cmd) { unavailable(cmd); }
 void gui_tooltip(command *cmd) { unavailable(cmd); }
 void gui_tooltipcolor(command *cmd) { unavailable(cmd); }
 void gui_treebox1(command *cmd) { unavailable(cmd); }
@@ -151,19 +100,6 @@ void gui_treebox7(command *cmd) { unavailable(cmd); }
 void gui_treebox8(command *cmd) { unavailable(cmd); }
 void gui_treebox9(command *cmd) { unavailable(cmd); }
 void gui_treesort(command *cmd) { unavailable(cmd); }
-void gui_view(command *cmd) { unavailable(cmd); }
-void gui_winclear(command *cmd) { unavailable(cmd); }
-void gui_winset1(command *cmd) { unavailable(cmd); }
-void gui_winset2(command *cmd) { unavailable(cmd); }
-void gui_winset3(command *cmd) { unavailable(cmd); }
-void gui_winset4(command *cmd) { unavailable(cmd); }
 
 // Temporary stand-ins for function values that their topics (system, streams, print,
 // screen, user interface) do not define yet; each topic deletes its lines when it does.
-void gui_function(command *cmd, int code)
-{
-    for (int i = function_arity(code); i > 0; i--)
-        pop(stSTRING_OR_NUMBER);
-    (void)cmd;
-    error(eERROR, "function called but not implemented");
-}

@@ -1,0 +1,186 @@
+// The application object's part without Qt: the interpreter thread, the main thread's wait,
+// loading the GUI library on first use, the error context and the end sequence.
+// Depends on the interpreter's start-up (mmain) and diagnostics (leave_interpreter).
+#include "gui/TovInterface.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "gui/catalog.h"
+#include "gui/ti.h"
+#include "interpreter/diagnostics.h"
+#include "interpreter/startup.h"
+
+#ifndef TOV_GUI_LIBDIR
+#define TOV_GUI_LIBDIR "/usr/local/lib/tov"
+#endif
+
+TovInterface *tov_app;
+
+namespace {
+constexpr const char *GUI_LIBRARY = "libtovgui.so";
+const TovGuiTable *attached_table;
+
+[[noreturn]] void leave(int code) { leave_interpreter(code); }
+
+std::string executable_directory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "";
+    path[length] = '\0';
+    char *slash = std::strrchr(path, '/');
+    if (!slash)
+        return "";
+    *slash = '\0';
+    return path;
+}
+
+// The library beside the executable wins over the installed one, so a build tree and a
+// bound program carried with its library run without installing.
+void *open_gui_library(std::string &failure)
+{
+    const std::string candidates[] = {executable_directory() + "/" + GUI_LIBRARY,
+                                      std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
+    for (const std::string &path : candidates) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return handle;
+        const char *reason = dlerror();
+        failure = "can not load the GUI library: ";
+        failure += reason ? reason : path;
+        return nullptr;
+    }
+    failure = std::string("the GUI library ") + GUI_LIBRARY +
+              " was not found beside the executable or in " + TOV_GUI_LIBDIR;
+    return nullptr;
+}
+} // namespace
+
+TovInterface::TovInterface(int count, char **vector, const char *sig)
+    : argc(count), argv(vector), signature(sig && *sig ? sig : "application/x-vnd.tov-app"),
+      applicationDirectory(executable_directory())
+{
+    tov_app = this;
+    stop = leave;
+    translate = catalog_lookup;
+    interpreterThread = std::thread([this] { InterpreterMain(); });
+}
+
+TovInterface::~TovInterface()
+{
+    if (interpreterThread.joinable())
+        interpreterThread.join();
+}
+
+void TovInterface::InterpreterMain()
+{
+    pthread_setname_np(pthread_self(), "TovInterpreter");
+    const int code = mmain(argc, argv);
+    ti_exit(code, this);
+    std::fflush(stdout);
+    std::lock_guard<std::mutex> lock(mutex);
+    interpreterDone = true;
+    interpreterFinished = true;
+    changed.notify_all();
+}
+
+int TovInterface::Run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return interpreterDone || guiState == GuiState::wanted; });
+    if (guiState == GuiState::wanted) {
+        lock.unlock();
+        const char *failure = table->Start(this);
+        lock.lock();
+        guiState = failure ? GuiState::failed : GuiState::running;
+        if (failure)
+            guiFailure = failure;
+        changed.notify_all();
+        lock.unlock();
+        if (!failure)
+            table->Exec(this);
+    } else {
+        lock.unlock();
+    }
+    interpreterThread.join();
+    return errorCode;
+}
+
+void TovInterface::AttachGui(const TovGuiTable *gui_table) { attached_table = gui_table; }
+
+const TovGuiTable &TovInterface::Gui()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (guiState == GuiState::running)
+        return *table;
+    lock.unlock();
+    std::string failure;
+    if (attached_table) {
+        table = attached_table;
+        if (const char *reason = table->Start(this))
+            failure = reason;
+    } else {
+        void *handle = open_gui_library(failure);
+        if (handle) {
+            auto get = reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
+            if (get)
+                table = get();
+            else
+                failure = "the GUI library has no entry point";
+        }
+        if (table) {
+            lock.lock();
+            guiState = GuiState::wanted;
+            changed.notify_all();
+            changed.wait(lock, [this] { return guiState != GuiState::wanted; });
+            if (guiState == GuiState::failed)
+                failure = guiFailure;
+            lock.unlock();
+        }
+    }
+    if (!failure.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(), currentLine,
+                     failure.c_str());
+        std::fflush(stderr);
+        errorCode = -1;
+        lock.lock();
+        guiState = GuiState::failed;
+        lock.unlock();
+        Stop(-1);
+    }
+    lock.lock();
+    guiState = GuiState::running;
+    return *table;
+}
+
+void ti_exit(int code, TovInterface *app)
+{
+    app->errorCode = code;
+    std::unique_lock<std::mutex> lock(app->mutex);
+    const bool running = app->guiState == TovInterface::GuiState::running;
+    lock.unlock();
+    if (running)
+        app->table->ExitRequested(app);
+}
+
+void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
+{
+    if (app->mainFileName.empty() && main_file_name)
+        app->SetMainFileName(main_file_name);
+    app->SetCurrentLineNumber(line, library);
+}
+
+void ti_SetMainFileName(const char *name, TovInterface *app) { app->SetMainFileName(name); }
+
+const char *ti_GetApplicationDirectory(TovInterface *app)
+{
+    return app->applicationDirectory.c_str();
+}

@@ -1,0 +1,107 @@
+// TovInterface, the one application object of the process: it starts the interpreter
+// thread, holds the exit code and the error context of GUI statements, and starts the GUI
+// library on the main thread when the interpreter first asks for it. No Qt header here:
+// the library keeps its Qt state behind `gui`.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct TovGuiTable;
+class TovGui;
+
+class TovInterface {
+  public:
+    // Builds the object and starts the thread "TovInterpreter" running the interpreter's
+    // main routine with the arguments.
+    TovInterface(int argc, char **argv, const char *signature);
+    ~TovInterface();
+    TovInterface(const TovInterface &) = delete;
+    TovInterface &operator=(const TovInterface &) = delete;
+
+    // The main thread's part: waits for the interpreter to finish or to ask for the GUI,
+    // runs the GUI's event loop if asked, and returns the exit code.
+    int Run();
+    int GetErrorCode() const { return errorCode; }
+
+    // Error context of GUI statements.
+    void SetCurrentLineNumber(int line, const char *library)
+    {
+        currentLine = line;
+        currentFileName = (library && std::string(library) != "main") ? library : mainFileName;
+    }
+    void SetMainFileName(const char *name) { mainFileName = name ? name : ""; }
+    // The two lines of a GUI error; they set the exit code to -1. The caller then ends the
+    // run (`stop` on the interpreter thread; the library unwinds to its bridge first).
+    void PrintError(const char *id, const char *kind)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "---Error in %s, line %d: \"%s\" is not of type %s\n",
+                     currentFileName.c_str(), currentLine, id, kind);
+        PrintStopped();
+    }
+    void PrintErrorGen(const char *text)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(),
+                     currentLine, text);
+        PrintStopped();
+    }
+    // Ends the interpreter with `code`; replaceable by tests. Never returns.
+    [[noreturn]] void Stop(int code)
+    {
+        stop(code);
+        std::abort();
+    }
+
+    // Called on the interpreter thread by the first GUI statement: makes sure the GUI runs,
+    // and returns its table. A missing library or display ends the run with one message.
+    const TovGuiTable &Gui();
+    // For a host that runs Qt itself (the GUI tests): the table to use, started on demand
+    // from the interpreter thread instead of by Run.
+    static void AttachGui(const TovGuiTable *table);
+
+    const std::string &GetApplicationDirectory() const { return applicationDirectory; }
+
+    // Fields shared with the GUI library (it reads and writes them on the GUI thread while
+    // the interpreter waits for it).
+    int argc;
+    char **argv;
+    std::string signature;
+    std::string applicationDirectory;
+    int errorCode = 0;
+    int currentLine = -1;
+    std::string mainFileName;
+    std::string currentFileName;
+    bool localize = false;
+    // Looks up the translation of a label (the identity until a catalog is loaded).
+    const char *(*translate)(const char *text) = nullptr;
+    void (*stop)(int code) = nullptr;
+    TovGui *gui = nullptr;
+    // Set when the interpreter thread has run its last statement and its end sequence.
+    std::atomic<bool> interpreterFinished{false};
+
+  private:
+    friend void ti_exit(int code, TovInterface *app);
+    void PrintStopped()
+    {
+        std::fputs("---Error: Program stopped due to an error \n", stderr);
+        std::fflush(stderr);
+        errorCode = -1;
+    }
+    void InterpreterMain();
+
+    enum class GuiState { none, wanted, running, failed };
+    std::mutex mutex;
+    std::condition_variable changed;
+    GuiState guiState = GuiState::none;
+    std::string guiFailure;
+    bool interpreterDone = false;
+    const TovGuiTable *table = nullptr;
+    std::thread interpreterThread;
+};

@@ -1,0 +1,92 @@
+// The application on the session D-Bus: scripting texts and documents from the desktop.
+#include "gui/TovScripting.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QRegularExpression>
+#include <QUrl>
+#include <climits>
+
+#include "gui/TovGui.h"
+
+namespace {
+constexpr const char *OBJECT_PATH = "/org/tov/Application";
+constexpr const char *INTERFACE = "org.tov.Scripting";
+} // namespace
+
+QString busName(const std::string &signature)
+{
+    QString name = "org.tov";
+    for (const QString &word : QString::fromStdString(signature).split(QRegularExpression("[/.]"),
+                                                                        Qt::SkipEmptyParts)) {
+        QString clean;
+        for (QChar c : word)
+            clean += (c.isLetterOrNumber() && c.unicode() < 128) || c == '_' || c == '-' ? c : QChar('_');
+        if (clean.at(0).isDigit())
+            clean.prepend('_');
+        name += "." + clean;
+    }
+    return name;
+}
+
+TovScripting::TovScripting(TovGui *owner) : QObject(owner), gui(owner) {}
+
+void TovScripting::TovSendString(const QString &name)
+{
+    gui->messageBuffer += "_Scripting:" + name.toStdString() + "|";
+}
+
+TovDesktopAdaptor::TovDesktopAdaptor(TovGui *owner) : QObject(owner), gui(owner) {}
+
+void TovDesktopAdaptor::Activate(const QVariantMap &) {}
+
+void TovDesktopAdaptor::Open(const QStringList &uris, const QVariantMap &)
+{
+    for (const QString &uri : uris) {
+        const QUrl url(uri);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? uri : QString();
+        if (!path.isEmpty()) {
+            gui->messageBuffer += "_RefsReceived:" + path.toStdString() + "|";
+            return;
+        }
+    }
+}
+
+void TovDesktopAdaptor::ActivateAction(const QString &, const QVariantList &, const QVariantMap &) {}
+
+bool registerScripting(TovGui *gui, const std::string &signature)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    auto *scripting = new TovScripting(gui);
+    auto *desktop = new TovDesktopAdaptor(gui);
+    bus.registerObject(OBJECT_PATH, INTERFACE, scripting, QDBusConnection::ExportAllSlots);
+    bus.registerObject(OBJECT_PATH, "org.freedesktop.Application", desktop,
+                       QDBusConnection::ExportAllSlots);
+    return bus.registerService(busName(signature));
+}
+
+int sendScripting(const std::string &signature, const char *text)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return 4;
+    QDBusMessage message = QDBusMessage::createMethodCall(busName(signature), OBJECT_PATH,
+                                                          INTERFACE, "TovSendString");
+    message << QString::fromUtf8(text ? text : "");
+    const QDBusMessage reply = bus.call(message, QDBus::Block, INT_MAX);
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return 0;
+    const QString error = reply.errorName();
+    if (error == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+        error == "org.freedesktop.DBus.Error.NameHasNoOwner")
+        return 1;
+    if (error == "org.freedesktop.DBus.Error.LimitsExceeded")
+        return 2;
+    if (error == "org.freedesktop.DBus.Error.NoReply" || error == "org.freedesktop.DBus.Error.Timeout")
+        return 3;
+    return 4;
+}

@@ -1,0 +1,76 @@
+// TovView: the drawing surface. Drawing commands append records to its draw list and
+// invalidate an area; every repaint replays the whole list. It also keeps the mouse record,
+// the key held down, and reports files dropped on it when it is a drop zone.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/View.h"
+
+class TovWindow;
+
+// Record kinds of the draw list.
+enum DrawKind {
+    drTEXT = 0, drLINE = 1, drELLIPSE = 2, drFILLED_ELLIPSE = 3, drRECT = 4, drFILLED_RECT = 5,
+    drHIGH_COLOUR = 6, drLOW_COLOUR = 7, drCURVE = 8, drFILLED_CURVE = 9, drBITMAP = 10,
+    drBITMAP_RECT = 11, drFONT = 12
+};
+
+struct DrawRecord {
+    int kind;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+    int red = 0, green = 0, blue = 0, alpha = 255;
+    QString text;
+    platform::Pattern pattern = platform::B_SOLID_HIGH;
+    std::unique_ptr<QImage> bitmap;
+    QFont font;
+};
+
+class TovView : public platform::View {
+  public:
+    TovView(const QRectF &frame, const std::string &name, std::uint32_t resizingMode);
+
+    std::vector<DrawRecord> drawList;
+    bool dropZone = false;
+    std::string keyText;
+
+    // The colours and font the draw list leaves in effect (what a new record draws with).
+    QColor highColour{0, 0, 0, 255};
+    QColor lowColour;
+    QFont currentFont;
+
+    void Append(DrawRecord record, const QRectF &invalid);
+    // Empties the draw list, then keeps the colours and font in effect with `alpha`.
+    void DrawClear(int alpha);
+    // Marks an area (in view coordinates) for the next repaint; repaints are gathered so a
+    // burst of drawing commands costs one replay.
+    void Invalidate(const QRectF &area);
+    TovWindow *Window() const;
+
+  protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+  private:
+    QRect dirty;
+    QTimer repaintTimer;
+};
+
+// The text of a key press: modifier prefixes and the key's name, or the typed text.
+std::string keyName(const QKeyEvent *event);

@@ -1,0 +1,95 @@
+// TovWindow: close box and activation texts, and the dispatch of control messages.
+#include "gui/TovWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAction>
+#include <QColor>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <cstring>
+
+TovWindow::TovWindow(const std::string &windowId, const std::string &title)
+    : id(windowId), name(title)
+{
+}
+
+std::string TovWindow::getMessages()
+{
+    std::string all = windowMessages + viewMessages;
+    windowMessages.clear();
+    viewMessages.clear();
+    return all;
+}
+
+void TovWindow::closeRequested() { windowMessages += id + ":_QuitRequested|"; }
+
+void TovWindow::activated(bool active) { activation = active ? 1 : 0; }
+
+namespace {
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+std::string nameOf(const QObject *object) { return object ? utf8(object->objectName()) : ""; }
+
+// Index of an item in a tree's full (expanded) order, counting from 0.
+int treeIndex(QTreeWidget *tree, QTreeWidgetItem *wanted)
+{
+    int index = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++index)
+        if (*it == wanted)
+            return index;
+    return -1;
+}
+} // namespace
+
+void TovWindow::MessageReceived(const char *code, QObject *source, const QString &shortcut)
+{
+    const std::string sender = nameOf(source);
+    std::string &out = windowMessages;
+    if (!std::strcmp(code, "TVbu") || !std::strcmp(code, "TVrb")) {
+        out += sender + "|";
+    } else if (!std::strcmp(code, "TVcb")) {
+        auto *box = qobject_cast<QAbstractButton *>(source);
+        out += sender + ":" + (box && box->isChecked() ? "ON|" : "OFF|");
+    } else if (!std::strcmp(code, "TVsl")) {
+        auto *slider = qobject_cast<QAbstractSlider *>(source);
+        out += sender + ":" + std::to_string(slider ? slider->value() : 0) + "|";
+    } else if (!std::strcmp(code, "TVco")) {
+        const QColor colour = source ? source->property("tovColor").value<QColor>() : QColor();
+        out += sender + ":" + std::to_string(colour.red()) + ":" + std::to_string(colour.green()) +
+               ":" + std::to_string(colour.blue()) + "|";
+    } else if (!std::strcmp(code, "TVtc")) {
+        auto *edit = qobject_cast<QLineEdit *>(source);
+        const QString text = edit ? edit->text() : source ? source->property("text").toString() : QString();
+        out += sender + ":" + utf8(text) + "|";
+    } else if (!std::strcmp(code, "TVdb")) {
+        auto *box = qobject_cast<QComboBox *>(source);
+        out += sender + ":" + utf8(box ? box->currentText() : QString()) + "|";
+    } else if (!std::strcmp(code, "TVme") || !std::strcmp(code, "TVsu")) {
+        auto *action = qobject_cast<QAction *>(source);
+        if (!action)
+            return;
+        out += utf8(action->property("tovHolder").toString()) + ":" +
+               utf8(action->property("tovMenu").toString()) + ":";
+        if (!std::strcmp(code, "TVsu"))
+            out += utf8(action->property("tovSubmenu").toString()) + ":";
+        out += utf8(action->text()) + "|";
+    } else if (!std::strcmp(code, "TVli") || !std::strcmp(code, "TVls")) {
+        auto *list = qobject_cast<QListWidget *>(source);
+        if (!list || list->currentRow() < 0 || list->selectedItems().isEmpty())
+            return;
+        out += sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") +
+               std::to_string(list->currentRow() + 1) + "|";
+    } else if (!std::strcmp(code, "TVti") || !std::strcmp(code, "TVts")) {
+        auto *tree = qobject_cast<QTreeWidget *>(source);
+        if (!tree || !tree->currentItem() || tree->selectedItems().isEmpty())
+            return;
+        out += sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") +
+               std::to_string(treeIndex(tree, tree->currentItem()) + 1) + "|";
+    } else if (!std::strcmp(code, "TVsh")) {
+        if (!shortcut.isNull())
+            out += utf8(shortcut) + "|";
+    }
+}

@@ -1,0 +1,38 @@
+// TovWindow: a program's top-level window. It queues the texts of its close box, its
+// activation and its controls for message$, and holds the layout for views created later.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "platform/Window.h"
+
+class TovView;
+
+class TovWindow : public platform::Window {
+  public:
+    TovWindow(const std::string &id, const std::string &title);
+
+    // Resizing mode of views and widgets created later; -1 is "standard".
+    int layout = -1;
+    // -1 unchanged, 1 activated, 0 deactivated since the last message$.
+    int activation = -1;
+    std::string viewMessages;
+    std::string windowMessages;
+    const std::string id;
+    // The title the window was opened with; activation texts start with it.
+    const std::string name;
+    TovView *mainView = nullptr;
+
+    // The window's pending texts, window buffer first; both buffers are emptied.
+    std::string getMessages();
+
+    // A control of the window was invoked: appends the text of its message code
+    // ("TVbu", "TVcb", ...) to the window buffer. `source` is the control (or menu action,
+    // list item holder) that sent it; shortcuts carry their text instead.
+    void MessageReceived(const char *code, QObject *source, const QString &shortcut = QString());
+
+  protected:
+    void closeRequested() override;
+    void activated(bool active) override;
+};

@@ -1,0 +1,37 @@
+// Frames and resizing modes of the desktop layer: rectangles with inclusive right and
+// bottom edges (0,0 to 99,49 is 100 x 50 pixels) and the follow modes with their values.
+#pragma once
+
+#include <QRect>
+#include <QRectF>
+#include <QWidget>
+#include <cstdint>
+
+namespace platform {
+
+constexpr std::uint32_t B_FOLLOW_NONE = 0, B_FOLLOW_LEFT = 0x0202, B_FOLLOW_RIGHT = 0x0404,
+                        B_FOLLOW_LEFT_RIGHT = 0x0204, B_FOLLOW_H_CENTER = 0x0505,
+                        B_FOLLOW_TOP = 0x1010, B_FOLLOW_BOTTOM = 0x3030,
+                        B_FOLLOW_TOP_BOTTOM = 0x1030, B_FOLLOW_V_CENTER = 0x5050,
+                        B_FOLLOW_ALL = 0x1234;
+
+// A coordinate as the toolkit gets it: single precision, NaN as 0, and kept within a range
+// that every painter and window system handles.
+float coordinate(double value);
+
+// The pixels of an inclusive frame: left, top, then right - left + 1 by bottom - top + 1
+// (at least 0 by 0).
+QRect pixels(const QRectF &frame);
+
+// Each child widget carries its frame in its parent's coordinates and its follow mode.
+void setFrame(QWidget *widget, const QRectF &frame);
+QRectF frame(const QWidget *widget);
+void setFollowMode(QWidget *widget, std::uint32_t mode);
+std::uint32_t followMode(const QWidget *widget);
+
+// Moves and resizes the children of `parent` after it changed from `before` to `after`:
+// each edge keeps its distance to the parent edge its mode names (a centred edge moves by
+// half the change).
+void followResize(QWidget *parent, QSize before, QSize after);
+
+} // namespace platform

@@ -1,0 +1,86 @@
+// Drawing views of the desktop layer: view, high and low colours, the copy and alpha
+// drawing modes, pen size, 8 x 8 patterns and a font; the mouse record that views and
+// controls keep; children follow the view's resizing by their modes.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QMouseEvent;
+
+namespace platform {
+
+// Eight rows of eight pixels, most significant bit leftmost; a set bit takes the high
+// colour, a clear bit the low colour.
+using Pattern = std::array<std::uint8_t, 8>;
+constexpr Pattern B_SOLID_HIGH = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+constexpr Pattern B_SOLID_LOW = {0, 0, 0, 0, 0, 0, 0, 0};
+constexpr Pattern B_MIXED_COLORS = {0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55};
+
+enum class DrawingMode { copy, alpha };
+
+// The brush that paints a pattern with the two colours. In copy mode colours are opaque.
+QBrush patternBrush(const Pattern &pattern, QColor high, QColor low, DrawingMode mode);
+
+// The desktop's colours by the numbers of the platform the programs were written for
+// (1 panel background, 10 panel text, 22 panel link, 2 menu background, 6 menu selection
+// background, 7 menu item text, 8 selected menu item text, 4 keyboard navigation).
+QColor uiColor(int which);
+constexpr int B_PANEL_BACKGROUND_COLOR = 1, B_PANEL_TEXT_COLOR = 10, B_PANEL_LINK_COLOR = 22,
+              B_MENU_BACKGROUND_COLOR = 2, B_MENU_SELECTION_BACKGROUND_COLOR = 6,
+              B_MENU_ITEM_TEXT_COLOR = 7, B_MENU_SELECTED_ITEM_TEXT_COLOR = 8,
+              B_KEYBOARD_NAVIGATION_COLOR = 4;
+// A colour lightened (factor below 1, 0 is white) or darkened (above 1, 2 is black).
+QColor tintColor(QColor colour, double factor);
+
+// The three named system fonts: plain, fixed and bold.
+QFont plainFont();
+QFont fixedFont();
+QFont boldFont();
+
+// The last mouse event a view or control saw.
+struct MouseRecord {
+    int mouseOutside = 1;
+    int mouseState = -1; // -1 none, 0 moved inside, 1 entered, 2 moved outside, 3 exited,
+                         // 4 pressed, 5 released
+    int mouseX = 0, mouseY = 0;
+    int leftButton = 0, middleButton = 0, rightButton = 0;
+    int enteredSeen = 0;
+
+    void pressed(const QMouseEvent *event);
+    void released(const QMouseEvent *event);
+    void moved(const QMouseEvent *event, bool inside);
+    void entered(QPointF where);
+    void left();
+
+  private:
+    void take(QPointF where, Qt::MouseButtons buttons);
+};
+
+// Every widget that keeps a mouse record derives from this as well.
+class MouseTracked {
+  public:
+    virtual ~MouseTracked() = default;
+    MouseRecord mouse;
+};
+
+class View : public QWidget, public MouseTracked {
+  public:
+    explicit View(QWidget *parent = nullptr);
+
+    QColor viewColor() const { return background; }
+    void setViewColor(QColor colour);
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+  private:
+    QColor background;
+};
+
+} // namespace platform
