@@ -8,6 +8,7 @@
 
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
+#include "frontend/lexer_interface.h"
 #include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
@@ -315,9 +316,15 @@ void compile(command *cmd)
     include_stack_ptr = -1;
     interactive = 0;
     program_state = psCOMPILING;
+    void *resumed = lexer_current_buffer();
     open_string(source);
     my_free(source);
     const int failed = compile_program();
+    // The text's buffer is done with; the scanner goes back to the one it had.
+    void *done = lexer_current_buffer();
+    if (resumed)
+        lexer_switch_to(resumed);
+    lexer_delete_buffer(done);
     if (failed && errorlevel > eERROR)
         error(eERROR, "Couldn't parse program");
     add_command(cEND, nullptr);
