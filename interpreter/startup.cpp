@@ -219,7 +219,10 @@ std::vector<char *> split_words(int argc, char **argv)
     std::vector<char *> words;
     words.push_back(argc > 0 ? argv[0] : const_cast<char *>("tov"));
     if (argc > 1) {
-        char *copy = my_strdup(argv[1]);
+        // The words point into the copy, which lives as long as the program's arguments.
+        static char *copy;
+        my_free(copy);
+        copy = my_strdup(argv[1]);
         char *save = nullptr;
         for (char *word = strtok_r(copy, " \t", &save); word; word = strtok_r(nullptr, " \t", &save))
             words.push_back(word);

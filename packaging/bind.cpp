@@ -141,8 +141,16 @@ void count_bound_imports(const char *text)
     lexer_switch_to(buffer);
     include_stack_ptr = 0;
     plan.counting = true;
-    for (int token = yylex(); token > 0 && token != tEOPROG && !end_of_import; token = yylex())
+    // A token that carries no text leaves the cleared value, so nothing is freed twice.
+    for (;;) {
+        yylval.string = nullptr;
+        const int token = yylex();
+        if (token <= 0 || token == tEOPROG)
+            break;
         free_token_value(token);
+        if (end_of_import)
+            break;
+    }
     plan.counting = false;
     lexer_delete_buffer(buffer);
     lexer_reset();
