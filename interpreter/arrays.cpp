@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/sysinfo.h>
+
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
@@ -47,13 +49,24 @@ int shown_int(double value)
     leave_interpreter(1); // not reached: a fatal error ends the run
 }
 
-// A zeroed element block; zero bits are the number 0 and the null pointer. Sizes that do
-// not fit the address space fail like any other allocation.
-void *allocate_elements(double count, std::size_t size)
+// Memory and swap of the machine: a request beyond them can never be met. The kernel may
+// grant such a block lazily and end the process once it is touched, so it is refused here.
+double memory_limit()
 {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0)
+        return static_cast<double>(LONG_MAX / 2);
+    return (static_cast<double>(info.totalram) + static_cast<double>(info.totalswap)) *
+           static_cast<double>(info.mem_unit ? info.mem_unit : 1);
+}
+
+// A zeroed element block; zero bits are the number 0 and the null pointer. `needed` also
+// counts the empty strings that a string array's elements get.
+void *allocate_elements(double count, std::size_t size, double needed)
+{
+    if (needed >= static_cast<double>(LONG_MAX / 2) || needed > memory_limit())
+        allocation_failed(needed);
     const double bytes = count * static_cast<double>(size);
-    if (bytes >= static_cast<double>(LONG_MAX / 2))
-        allocation_failed(bytes);
     void *block = std::calloc(static_cast<std::size_t>(count), size);
     if (!block)
         allocation_failed(bytes);
@@ -190,7 +203,10 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
     for (int i = 0; i < dimensions; i++)
         arr->bounds[i] = static_cast<int>(extents[i]);
     const long count = static_cast<long>(total);
-    arr->elements = allocate_elements(total, kind == 's' ? sizeof(char *) : sizeof(double));
+    // An empty string costs a small heap block besides its pointer.
+    const double needed = total * (kind == 's' ? sizeof(char *) + 32.0 : sizeof(double));
+    arr->elements =
+        allocate_elements(total, kind == 's' ? sizeof(char *) : sizeof(double), needed);
     if (old) {
         const long old_count = element_count(old);
         int indices[MAX_DIMENSIONS];
