@@ -18,6 +18,7 @@
 
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
+#include "gui/ti.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -39,22 +40,30 @@ std::string lowered(const char *name)
     return key;
 }
 
-// Desktop metrics as a desktop without our windows reports them; the user-interface
-// library answers these once it is loaded.
+// Desktop metrics come from the application object (this starts the user interface).
 bool desktop_metric(const std::string &key, double *value)
 {
     static const struct {
         const char *key;
-        double value;
+        double (*ask)();
     } metrics[] = {
-        {"deskbarposition", 2}, {"deskbarexpanded", 1}, {"deskbarwidth", 1024},
-        {"deskbarheight", 24},  {"deskbar-x", 0},      {"deskbar-y", 0},
-        {"desktopwidth", 1024}, {"desktopheight", 768}, {"scrollbarwidth", 14},
-        {"menuheight", -1},     {"tabheight", 24},
+        {"deskbarposition", [] { return double(ti_DeskbarPosition(tov_app)); }},
+        {"deskbarexpanded", [] { return double(ti_DeskbarExpanded(tov_app)); }},
+        {"deskbarwidth", [] { return double(ti_DeskbarWidth(tov_app)); }},
+        {"deskbarheight", [] { return double(ti_DeskbarHeight(tov_app)); }},
+        {"deskbar-x", [] { return double(ti_DeskbarX(tov_app)); }},
+        {"deskbar-y", [] { return double(ti_DeskbarY(tov_app)); }},
+        {"desktopwidth", [] { return double(ti_DesktopWidth(tov_app)); }},
+        {"desktopheight", [] { return double(ti_DesktopHeight(tov_app)); }},
+        {"scrollbarwidth", [] { return ti_ScrollbarWidth(tov_app); }},
+        {"menuheight", [] { return ti_MenuHeight(tov_app); }},
+        {"tabheight", [] { return ti_TabHeight(tov_app); }},
     };
     for (const auto &metric : metrics) {
         if (key == metric.key) {
-            *value = metric.value;
+            if (current && current->lib)
+                ti_SetCurrentLineNumber(current->line, current->lib->shortname, tov_app);
+            *value = metric.ask();
             return true;
         }
     }
@@ -83,6 +92,8 @@ int remaining_arguments() { return tovargc > arguments_taken ? tovargc - argumen
 
 char *directory_of_executable()
 {
+    if (appdirectory && *appdirectory)
+        return my_strdup(appdirectory);
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0)
@@ -232,6 +243,7 @@ char *peek_string(const char *name)
         return my_strdup("ZETA");
     if (key == "directory")
         return directory_of_executable();
+    // The application object passes no launch documents on in this build.
     if (key == "refsreceived")
         return my_strdup("");
     if (key == "argument" || key == "arguments") {
