@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "frontend/buffers.h"
 #include "interpreter/arrays.h"
@@ -17,6 +19,12 @@ symstack *symroot, *symhead;
 namespace {
 const char *array_suffix(int type) { return type == syARRAY ? "()" : ""; }
 
+// The global list indexed by name, one index per symbol type: a subroutine resolves its
+// names again on every call, and a walk of every global per name would make calls slow in
+// programs with many globals. The keys are the symbols' own names, which do not change
+// while the symbol is in the global list (globals live until the whole list is freed).
+std::unordered_map<std::string_view, symbol *> global_index[syARRAY + 1];
+
 void append_symbol(symstack *list, symbol *sym)
 {
     if (list->last)
@@ -24,11 +32,18 @@ void append_symbol(symstack *list, symbol *sym)
     else
         list->first = sym;
     list->last = sym;
+    if (list == symroot && sym->type >= 0 && sym->type <= syARRAY)
+        global_index[sym->type].emplace(sym->name, sym);
 }
 
-// Searches one list; counts the symbols compared.
+// Searches one list; counts the symbols compared. The global list is searched through its
+// index, except at the debug level, whose messages count the symbols a walk compares.
 symbol *search_list(symstack *list, const char *name, int type, int *compared)
 {
+    if (list == symroot && !debugging() && type >= 0 && type <= syARRAY) {
+        auto found = global_index[type].find(name);
+        return found == global_index[type].end() ? nullptr : found->second;
+    }
     for (symbol *s = list->first; s; s = s->next) {
         ++*compared;
         if (s->type == type && std::strcmp(s->name, name) == 0)
@@ -154,10 +169,13 @@ void pushsymlist()
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
-    if (symhead)
+    if (symhead) {
         symhead->inner = list;
-    else
+    } else {
         symroot = list;
+        for (auto &index : global_index)
+            index.clear();
+    }
     symhead = list;
 }
 
