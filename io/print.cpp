@@ -294,6 +294,15 @@ void onestring(command *cmd) { onestring(static_cast<const char *>(cmd->pointer)
 
 void note_terminal_output() { prompted = true; }
 
+void init_print()
+{
+    last_printed = 0;
+    prompted = false;
+    line_length = currchar = 0;
+    line_continues = false;
+    read_controls = 0;
+}
+
 // Reads one item from the selected input and pushes it: tag 's' the text, tag 'd' its
 // leading number (0 when there is none). args = 1 for LINE INPUT. Advances.
 void myread(command *cmd)

@@ -24,6 +24,8 @@ void myread(command *cmd);
 void onestring(command *cmd);
 void chkprompt(command *cmd);
 
+// Forgets buffered terminal input and the kind of the last item printed (a new run).
+void init_print();
 // Writes text to the selected output stream and flushes it (the prompt path).
 void onestring(const char *text);
 // Records that something was written to the terminal (no "?" re-prompt is then needed).

@@ -110,6 +110,10 @@ long seek_offset(double value)
 
 void init_streams()
 {
+    // A run before this one (the fuzz driver runs many) may have left files open.
+    for (int n = FIRST_STREAM; n < STREAM_TABLE_SIZE; n++)
+        if (streams[n])
+            std::fclose(streams[n]);
     for (int n = 0; n < STREAM_TABLE_SIZE; n++) {
         streams[n] = nullptr;
         stream_modes[n] = smCLOSED;
@@ -121,6 +125,7 @@ void init_streams()
     coutstr = stdout;
     errorcode = seNONE;
     stdout_failed = false;
+    init_print();
     struct sigaction action {};
     action.sa_handler = ignore_sigpipe;
     sigemptyset(&action.sa_mask);
