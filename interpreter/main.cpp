@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include "gui/TovInterface.h"
+#include "packaging/bind.h"
 
 int main(int argc, char **argv)
 {
     int code;
     {
-        TovInterface app(argc, argv, nullptr);
+        TovInterface app(argc, argv, readSignature(argc, argv));
         code = app.Run();
     }
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "interpreter/startup.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "builtins/functions.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
+#include "gui/ti.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
@@ -39,13 +41,19 @@ char *appdirectory;
 char **tovargv;
 int tovargc;
 
-const char *(*startup_application_directory)();
-void (*startup_set_main_file_name)(const char *name);
 int (*startup_open_window_count)();
 
 namespace {
 FILE *main_file;
-std::time_t compilation_start, compilation_end, execution_end;
+// Timestamps of the summary. Durations are measured on a steady clock and truncated to
+// whole seconds, so a short run always reports 0 (differences of wall-clock seconds would
+// report 1 whenever a second boundary passed).
+std::chrono::steady_clock::time_point compilation_start, compilation_end, execution_end;
+
+double whole_seconds(std::chrono::steady_clock::duration elapsed)
+{
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+}
 char library_default[LIBRARY_PATH_SIZE] = TOV_LIBRARY_DEFAULT;
 
 const char banner[] =
@@ -275,7 +283,7 @@ void compile_main_program()
         create_docu_array();
     add_command(cEND, nullptr);
     errorf(eNOTE, "read %d line(s) and generated %d command(s)", flex_line, commandcount);
-    compilation_end = std::time(nullptr);
+    compilation_end = std::chrono::steady_clock::now();
 }
 
 [[noreturn]] void bind_and_end()
@@ -311,10 +319,10 @@ void report_summary()
     program_state = psFINISHED;
     errorf(eNOTE, "%d debug(s), %d note(s), %d warning(s), %d error(s)", debug_count,
            note_count, warning_count, error_count);
-    execution_end = std::time(nullptr);
+    execution_end = std::chrono::steady_clock::now();
     errorf(eNOTE, "compilation time %g second(s), execution %g",
-           static_cast<double>(compilation_end - compilation_start),
-           static_cast<double>(execution_end - compilation_end));
+           whole_seconds(compilation_end - compilation_start),
+           whole_seconds(execution_end - compilation_end));
 }
 
 void print_interactive_banner()
@@ -403,8 +411,8 @@ void parse_arguments(int argc, char **argv)
         main_file_name = my_strdup("standard input");
         main_file = stdin;
     }
-    if (startup_set_main_file_name)
-        startup_set_main_file_name(main_file_name);
+    if (tov_app)
+        ti_SetMainFileName(main_file_name, tov_app);
     if (is_bound)
         open_bound_main(bound_text, main_file_name);
     else
@@ -425,8 +433,8 @@ void initialize()
 int mmain(int argc, char **argv)
 {
     try {
-        if (startup_application_directory)
-            appdirectory = my_strdup(startup_application_directory());
+        if (tov_app)
+            appdirectory = my_strdup(ti_GetApplicationDirectory(tov_app));
         init_diagnostics();
         program_state = psINITIALIZING;
         infolevel = eWARNING;
@@ -437,7 +445,7 @@ int mmain(int argc, char **argv)
         is_bound = isbound();
         parse_arguments(argc, argv);
         trim_library_path();
-        compilation_start = std::time(nullptr);
+        compilation_start = std::chrono::steady_clock::now();
         error(eDEBUG, "this is tov 1.0");
         initialize();
         program_state = psINITIALIZED;

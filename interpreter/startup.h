@@ -14,11 +14,8 @@ extern char *appdirectory;
 extern char **tovargv;
 extern int tovargc;
 
-// Hooks that the user-interface side fills in once it exists; while a hook is null,
-// start-up does without it: the application directory is the executable's directory, the
-// main file name is kept only here, and no window is ever counted as open.
-extern const char *(*startup_application_directory)();
-extern void (*startup_set_main_file_name)(const char *name);
+// Set by the user-interface side: the number of windows open now. While it is null no
+// window counts as open, and the end of a run asks for RETURN only after screen use.
 extern int (*startup_open_window_count)();
 
 // The whole life of the interpreter; returns the exit code.
