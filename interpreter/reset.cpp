@@ -2,6 +2,9 @@
 // keeps global state; a module that gains a global resets it here.
 #include "interpreter/reset.h"
 
+#include <cstdio>
+
+#include "builtins/data.h"
 #include "builtins/data.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
@@ -12,6 +15,7 @@
 #include "interpreter/stack.h"
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
+#include "io/streams.h"
 
 namespace {
 // Entries above and below stackhead form one chain through `prev` from the root.
@@ -25,6 +29,17 @@ void free_stack()
         e = above;
     }
     stackroot = stackhead = nullptr;
+}
+
+// Files a program left open; the terminal's entries belong to the process.
+void close_streams()
+{
+    for (int n = FIRST_STREAM; n < STREAM_TABLE_SIZE; n++) {
+        if (streams[n] && streams[n] != stdin && streams[n] != stdout && streams[n] != stderr)
+            std::fclose(streams[n]);
+        streams[n] = nullptr;
+        stream_modes[n] = smCLOSED;
+    }
 }
 
 void free_symbols()
@@ -53,6 +68,9 @@ void reset_interpreter()
     labelcount = 0;
     in_loop = 0;
     firstref = nullptr;
+    lastdata = nullptr;
+    reset_docu();
+    close_streams();
     reset_subroutines();
     reset_data();
     reset_parser_state();

@@ -25,6 +25,12 @@ command *docu_first, *docu_last;
 int docu_count;
 } // namespace
 
+void reset_docu()
+{
+    docu_first = docu_last = nullptr;
+    docu_count = 0;
+}
+
 // CALL name: the qualified name goes in pointer, like every jump.
 void create_call(const char *name)
 {

@@ -11,6 +11,8 @@ void create_sublink(const char *name);
 void create_execute(int string_flag);
 void create_docu(const char *text);
 void create_docu_array();
+// Forgets the DOCU commands collected so far (before another program is compiled).
+void reset_docu();
 void create_function_or_array(const char *name, bool string_result);
 // Starts a subroutine's own chain of named commands with its opening CLEARREFS, and ends it.
 void begin_sub_chain();
