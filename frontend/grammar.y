@@ -230,13 +230,13 @@ statement: %empty
   | tCONTINUE { emit(cCONTINUE); if (!in_loop) error(eERROR, "continue outside loop"); }
   | function_definition
   | gui_statement
-  | tSYMBOL '(' call_list ')' { create_call(var($1)); emit(cPOP); }
-  | tSTRSYM '(' call_list ')' { create_call(var($1)); emit(cPOP); }
+  | tSYMBOL '(' call_list ')' { create_call(var($1)); emit(cPOP); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_call(var($1)); emit(cPOP); my_free($1); }
   | tLOCAL { if (!function_type) error(eERROR, "no use for 'local' outside functions"); } local_list
   | tSTATIC { if (!function_type) error(eERROR, "no use for 'static' outside functions"); } static_list
-  | tGOTO symbol_or_lineno { create_goto(jump_target($2)); }
-  | tGOSUB symbol_or_lineno { create_gosub(jump_target($2)); }
-  | tLABEL symbol_or_lineno { create_label(jump_target($2), cLABEL); }
+  | tGOTO symbol_or_lineno { create_goto(jump_target($2)); my_free($2); }
+  | tGOSUB symbol_or_lineno { create_gosub(jump_target($2)); my_free($2); }
+  | tLABEL symbol_or_lineno { create_label(jump_target($2), cLABEL); my_free($2); }
   | tON tINTERRUPT tBREAK { create_exception(1); }
   | tON tINTERRUPT tCONTINUE { create_exception(0); }
   | tON expression tGOTO { emit(cSKIPPER); } goto_list { emit(cNOP); }
@@ -254,7 +254,7 @@ statement: %empty
   | tREAD read_list
   | tDATA data_list
   | tRESTORE { create_restore(""); }
-  | tRESTORE symbol_or_lineno { create_restore(jump_target($2)); }
+  | tRESTORE symbol_or_lineno { create_restore(jump_target($2)); my_free($2); }
   | tRETURN {
         if (function_type) {
             sub_return(0);
@@ -294,51 +294,51 @@ statement: %empty
 
 to: ',' | tTO ;
 
-string_assignment: tSTRSYM tEQU string_expression { emit_named(cPOPSTRSYM, var($1)); }
+string_assignment: tSTRSYM tEQU string_expression { emit_named(cPOPSTRSYM, var($1)); my_free($1); }
   | tMID '(' string_target ',' expression ',' expression ')' tEQU string_expression { create_changestring('a'); }
   | tMID '(' string_target ',' expression ')' tEQU string_expression { create_changestring('Q'); }
   | tLEFT '(' string_target ',' expression ')' tEQU string_expression { create_changestring('D'); }
   | tRIGHT '(' string_target ',' expression ')' tEQU string_expression { create_changestring('I'); }
-  | tSTRSYM '(' call_list ')' tEQU string_expression { create_doarray(var($1), daSTORE_STRING); }
+  | tSTRSYM '(' call_list ')' tEQU string_expression { create_doarray(var($1), daSTORE_STRING); my_free($1); }
   ;
 
-string_target: tSTRSYM { emit_named(cPUSHSTRPTR, var($1)); }
-  | tSTRSYM '(' call_list ')' { create_doarray(var($1), daSTRING_REFERENCE); }
+string_target: tSTRSYM { emit_named(cPUSHSTRPTR, var($1)); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_doarray(var($1), daSTRING_REFERENCE); my_free($1); }
   ;
 
-assignment: tSYMBOL tEQU expression { emit_named(cPOPDBLSYM, var($1)); }
-  | tSYMBOL '(' call_list ')' tEQU expression { create_doarray(var($1), daSTORE_NUMBER); }
+assignment: tSYMBOL tEQU expression { emit_named(cPOPDBLSYM, var($1)); my_free($1); }
+  | tSYMBOL '(' call_list ')' tEQU expression { create_doarray(var($1), daSTORE_NUMBER); my_free($1); }
   ;
 
 symbol_or_lineno: tSYMBOL { $$ = $1; }
   | tDIGITS { $$ = $1; }
   ;
 
-goto_list: symbol_or_lineno { create_goto(jump_target($1)); emit(cFINDNOP); }
-  | goto_list ',' symbol_or_lineno { create_goto(jump_target($3)); emit(cFINDNOP); }
+goto_list: symbol_or_lineno { create_goto(jump_target($1)); emit(cFINDNOP); my_free($1); }
+  | goto_list ',' symbol_or_lineno { create_goto(jump_target($3)); emit(cFINDNOP); my_free($3); }
   ;
 
-gosub_list: symbol_or_lineno { create_gosub(jump_target($1)); emit(cFINDNOP); }
-  | gosub_list ',' symbol_or_lineno { create_gosub(jump_target($3)); emit(cFINDNOP); }
+gosub_list: symbol_or_lineno { create_gosub(jump_target($1)); emit(cFINDNOP); my_free($1); }
+  | gosub_list ',' symbol_or_lineno { create_gosub(jump_target($3)); emit(cFINDNOP); my_free($3); }
   ;
 
 local_list: local_item | local_list ',' local_item ;
-local_item: tSYMBOL { create_makelocal(var($1), syNUMBER); }
-  | tSTRSYM { create_makelocal(var($1), sySTRING); }
-  | tSYMBOL '(' call_list ')' { create_makelocal(var($1), syARRAY); create_dim(var($1), 'd'); }
-  | tSTRSYM '(' call_list ')' { create_makelocal(var($1), syARRAY); create_dim(var($1), 's'); }
+local_item: tSYMBOL { create_makelocal(var($1), syNUMBER); my_free($1); }
+  | tSTRSYM { create_makelocal(var($1), sySTRING); my_free($1); }
+  | tSYMBOL '(' call_list ')' { create_makelocal(var($1), syARRAY); create_dim(var($1), 'd'); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_makelocal(var($1), syARRAY); create_dim(var($1), 's'); my_free($1); }
   ;
 
 static_list: static_item | static_list ',' static_item ;
-static_item: tSYMBOL { create_makestatic(dotify($1, true), syNUMBER); }
-  | tSTRSYM { create_makestatic(dotify($1, true), sySTRING); }
-  | tSYMBOL '(' call_list ')' { create_makestatic(dotify($1, true), syARRAY); create_dim(var($1), 'D'); }
-  | tSTRSYM '(' call_list ')' { create_makestatic(dotify($1, true), syARRAY); create_dim(var($1), 'S'); }
+static_item: tSYMBOL { create_makestatic(dotify($1, true), syNUMBER); my_free($1); }
+  | tSTRSYM { create_makestatic(dotify($1, true), sySTRING); my_free($1); }
+  | tSYMBOL '(' call_list ')' { create_makestatic(dotify($1, true), syARRAY); create_dim(var($1), 'D'); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_makestatic(dotify($1, true), syARRAY); create_dim(var($1), 'S'); my_free($1); }
   ;
 
 dim_list: dim_item | dim_list ',' dim_item ;
-dim_item: tSYMBOL '(' call_list ')' { create_dim(var($1), 'D'); }
-  | tSTRSYM '(' call_list ')' { create_dim(var($1), 'S'); }
+dim_item: tSYMBOL '(' call_list ')' { create_dim(var($1), 'D'); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_dim(var($1), 'S'); my_free($1); }
   ;
 
 hashed_number: '#' expression
@@ -358,8 +358,8 @@ print_statement: tPRINT print_intro print_list print_end { create_pps(cPOPSTREAM
   ;
 
 print_intro: %empty { push_terminal_stream(0); }
-  | '#' tSYMBOL { emit_named(cPUSHDBLSYM, var($2)); create_pps(cPUSHSTREAM, 0); }
-  | '#' tDIGITS { create_pushdbl(std::strtod($2, nullptr)); create_pps(cPUSHSTREAM, 0); }
+  | '#' tSYMBOL { emit_named(cPUSHDBLSYM, var($2)); create_pps(cPUSHSTREAM, 0); my_free($2); }
+  | '#' tDIGITS { create_pushdbl(std::strtod($2, nullptr)); create_pps(cPUSHSTREAM, 0); my_free($2); }
   | '#' '(' expression ')' { create_pps(cPUSHSTREAM, 0); }
   | tREVERSE { create_colour(1); push_terminal_stream(0); }
   | colour_spec { push_terminal_stream(0); }
@@ -393,8 +393,8 @@ print_end: %empty { create_colour(0); create_print('n'); }
   | ',' { create_colour(0); create_print('t'); }
   ;
 
-input_body: '#' tSYMBOL { emit_named(cPUSHDBLSYM, var($2)); create_pps(cPUSHSTREAM, 1); } input_list { create_pps(cPOPSTREAM, 1); }
-  | '#' tDIGITS { create_pushdbl(std::strtod($2, nullptr)); create_pps(cPUSHSTREAM, 1); } input_list { create_pps(cPOPSTREAM, 1); }
+input_body: '#' tSYMBOL { emit_named(cPUSHDBLSYM, var($2)); create_pps(cPUSHSTREAM, 1); } input_list { create_pps(cPOPSTREAM, 1); my_free($2); }
+  | '#' tDIGITS { create_pushdbl(std::strtod($2, nullptr)); create_pps(cPUSHSTREAM, 1); } input_list { create_pps(cPOPSTREAM, 1); my_free($2); }
   | '#' '(' expression ')' { create_pps(cPUSHSTREAM, 1); } input_list { create_pps(cPOPSTREAM, 1); }
   | tAT '(' expression ',' expression ')' { emit(cMOVE); push_terminal_stream(1); } prompt input_list { create_pps(cPOPSTREAM, 1); }
   | { push_terminal_stream(1); } prompt input_list { create_pps(cPOPSTREAM, 1); }
@@ -408,17 +408,17 @@ input_list: input_item
   | input_list ',' { emit(cCHKPROMPT); } input_item
   ;
 
-input_item: tSYMBOL { create_myread('d', tileol); emit_named(cPOPDBLSYM, var($1)); }
-  | tSTRSYM { create_myread('s', tileol); emit_named(cPOPSTRSYM, var($1)); }
-  | tSYMBOL '(' call_list ')' { create_myread('d', tileol); create_doarray(var($1), daSTORE_NUMBER); }
-  | tSTRSYM '(' call_list ')' { create_myread('s', tileol); create_doarray(var($1), daSTORE_STRING); }
+input_item: tSYMBOL { create_myread('d', tileol); emit_named(cPOPDBLSYM, var($1)); my_free($1); }
+  | tSTRSYM { create_myread('s', tileol); emit_named(cPOPSTRSYM, var($1)); my_free($1); }
+  | tSYMBOL '(' call_list ')' { create_myread('d', tileol); create_doarray(var($1), daSTORE_NUMBER); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_myread('s', tileol); create_doarray(var($1), daSTORE_STRING); my_free($1); }
   ;
 
 read_list: read_item | read_list ',' read_item ;
-read_item: tSYMBOL { create_readdata('d'); emit_named(cPOPDBLSYM, var($1)); }
-  | tSTRSYM { create_readdata('s'); emit_named(cPOPSTRSYM, var($1)); }
-  | tSYMBOL '(' call_list ')' { create_readdata('d'); create_doarray(var($1), daSTORE_NUMBER); }
-  | tSTRSYM '(' call_list ')' { create_readdata('s'); create_doarray(var($1), daSTORE_STRING); }
+read_item: tSYMBOL { create_readdata('d'); emit_named(cPOPDBLSYM, var($1)); my_free($1); }
+  | tSTRSYM { create_readdata('s'); emit_named(cPOPSTRSYM, var($1)); my_free($1); }
+  | tSYMBOL '(' call_list ')' { create_readdata('d'); create_doarray(var($1), daSTORE_NUMBER); my_free($1); }
+  | tSTRSYM '(' call_list ')' { create_readdata('s'); create_doarray(var($1), daSTORE_STRING); my_free($1); }
   ;
 
 data_list: data_item | data_list ',' data_item ;
@@ -427,11 +427,11 @@ data_item: tSTRING { create_strdata($1 ? $1 : ""); my_free($1); }
   ;
 
 const_number: tFNUM { $<fnum>$ = $1; }
-  | tDIGITS { $<fnum>$ = std::strtod($1, nullptr); }
+  | tDIGITS { $<fnum>$ = std::strtod($1, nullptr); my_free($1); }
   | '+' tFNUM { $<fnum>$ = $2; }
-  | '+' tDIGITS { $<fnum>$ = std::strtod($2, nullptr); }
+  | '+' tDIGITS { $<fnum>$ = std::strtod($2, nullptr); my_free($2); }
   | '-' tFNUM { $<fnum>$ = -$2; }
-  | '-' tDIGITS { $<fnum>$ = -std::strtod($2, nullptr); }
+  | '-' tDIGITS { $<fnum>$ = -std::strtod($2, nullptr); my_free($2); }
   ;
 
 for_loop: tFOR { opened(&missing_next, &missing_next_line); } tSYMBOL tEQU
@@ -441,7 +441,7 @@ for_loop: tFOR { opened(&missing_next, &missing_next_line); } tSYMBOL tEQU
     statement_list
         { swap(); popgoto(); poplabel(); }
     next next_symbol
-        { loop_end(); }
+        { loop_end(); my_free($3); }
   ;
 
 step_part: %empty { create_pushdbl(1); }
@@ -453,7 +453,7 @@ next: tEOPROG { report_eof("next", missing_next, missing_next_line); YYABORT; }
   ;
 
 next_symbol: %empty { next_matches(nullptr); }
-  | tSYMBOL { next_matches($1); if (errorlevel <= eERROR) YYABORT; }
+  | tSYMBOL { next_matches($1); if (errorlevel <= eERROR) YYABORT; my_free($1); }
   ;
 
 while_loop: tWHILE { loop_start(); opened(&missing_wend, &missing_wend_line); pushgoto(); }
@@ -548,7 +548,7 @@ function_definition: export_marker tSUB
         }
     function_name { start_sub($4); }
     '(' parameter_list ')' { create_require(stFREE); emit(cPOP); }
-    statement_list endsub
+    statement_list endsub { my_free($4); }
   ;
 
 export_marker: %empty { exported = 0; }
@@ -571,11 +571,11 @@ parameter_list: %empty
   ;
 
 parameter: tSYMBOL
-        { create_require(stNUMBER); create_makelocal(var($1), syNUMBER); emit_named(cPOPDBLSYM, var($1)); }
+        { create_require(stNUMBER); create_makelocal(var($1), syNUMBER); emit_named(cPOPDBLSYM, var($1)); my_free($1); }
   | tSTRSYM
-        { create_require(stSTRING); create_makelocal(var($1), sySTRING); emit_named(cPOPSTRSYM, var($1)); }
-  | tSYMBOL '(' ')' { create_require(stNUMBERARRAYREF); create_arraylink(var($1), stNUMBERARRAYREF, current_function); }
-  | tSTRSYM '(' ')' { create_require(stSTRINGARRAYREF); create_arraylink(var($1), stSTRINGARRAYREF, current_function); }
+        { create_require(stSTRING); create_makelocal(var($1), sySTRING); emit_named(cPOPSTRSYM, var($1)); my_free($1); }
+  | tSYMBOL '(' ')' { create_require(stNUMBERARRAYREF); create_arraylink(var($1), stNUMBERARRAYREF, current_function); my_free($1); }
+  | tSTRSYM '(' ')' { create_require(stSTRINGARRAYREF); create_arraylink(var($1), stSTRINGARRAYREF, current_function); my_free($1); }
   ;
 
 call_list: { emit(cPUSHFREE); } calls
@@ -591,8 +591,8 @@ call_item: string_expression
   | array_reference { mark_array_argument(); }
   ;
 
-array_reference: tSYMBOL '(' ')' { create_pusharrayref(var($1), stNUMBERARRAYREF); }
-  | tSTRSYM '(' ')' { create_pusharrayref(var($1), stSTRINGARRAYREF); }
+array_reference: tSYMBOL '(' ')' { create_pusharrayref(var($1), stNUMBERARRAYREF); my_free($1); }
+  | tSTRSYM '(' ')' { create_pusharrayref(var($1), stSTRINGARRAYREF); my_free($1); }
   ;
 
 expression: expression tOR { emit(cORSHORT); pushlabel(); } expression { poplabel(); create_boole('|'); }
