@@ -23,6 +23,9 @@
 
 namespace {
 
+// A runaway program is stopped once one of its outputs passes this size.
+constexpr std::size_t MAX_OUTPUT = 64u << 20;
+
 struct expectations {
     std::string out, err, in;
     bool has_out = false, has_err = false;
@@ -33,6 +36,7 @@ struct expectations {
 struct outcome {
     std::string out, err;
     bool timed_out = false;
+    bool overflowed = false; // more output than MAX_OUTPUT: the program was stopped
     int status = 0; // exit status, or the signal number when signalled
     bool signalled = false;
 };
@@ -234,7 +238,7 @@ outcome run_program(const std::string &tov, const std::string &directory,
         in_fd = -1;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    while (out_fd >= 0 || err_fd >= 0) {
+    while ((out_fd >= 0 || err_fd >= 0) && !result.overflowed) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -273,14 +277,19 @@ outcome run_program(const std::string &tov, const std::string &directory,
             char buffer[65536];
             ssize_t r = read(fd, buffer, sizeof buffer);
             if (r > 0) {
-                (fd == out_fd ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
+                std::string &text = fd == out_fd ? result.out : result.err;
+                text.append(buffer, static_cast<std::size_t>(r));
+                if (text.size() > MAX_OUTPUT) {
+                    result.overflowed = true;
+                    break;
+                }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 close(fd);
                 (fd == out_fd ? out_fd : err_fd) = -1;
             }
         }
     }
-    if (result.timed_out)
+    if (result.timed_out || result.overflowed)
         kill(-pid, SIGKILL);
     for (int fd : {in_fd, out_fd, err_fd})
         if (fd >= 0)
@@ -392,6 +401,9 @@ void print_diff(const char *what, const std::string &expected, const std::string
 
     std::printf("--- expected %s\n+++ actual %s\n", what, what);
     const std::size_t context = 3;
+    // A runaway output would bury the report: the diff stops after this many lines.
+    const std::size_t max_shown = 400;
+    std::size_t shown = 0;
     std::size_t k = 0;
     while (k < script.size()) {
         if (script[k].first == ' ') {
@@ -425,11 +437,16 @@ void print_diff(const char *what, const std::string &expected, const std::string
         }
         std::printf("@@ -%zu,%zu +%zu,%zu @@\n", line_a, count_a, line_b, count_b);
         for (std::size_t i = start; i < stop; i++) {
+            if (shown >= max_shown) {
+                std::printf("... (diff cut after %zu lines)\n", max_shown);
+                return;
+            }
             std::string line = script[i].second;
             bool no_newline = !line.empty() && line.back() == '\x01';
             if (no_newline)
                 line.pop_back();
             std::printf("%c%s\n", script[i].first, visible(line).c_str());
+            shown++;
             if (no_newline)
                 std::printf("\\ No newline at end of text\n");
         }
@@ -475,7 +492,11 @@ int main(int argc, char **argv)
     outcome got = run_program(tov, directory, base, ex, timeout_seconds);
 
     bool ok = true;
-    if (got.timed_out) {
+    if (got.overflowed) {
+        std::printf("FAIL %s: more than %zu MB of output; the process group was killed\n",
+                    program.c_str(), MAX_OUTPUT >> 20);
+        ok = false;
+    } else if (got.timed_out) {
         std::printf("FAIL %s: no end after %d s; the process group was killed\n", program.c_str(),
                     timeout_seconds);
         ok = false;
@@ -498,7 +519,16 @@ int main(int argc, char **argv)
         print_diff("stderr", ex.err, got.err);
         ok = false;
     }
-    if (ok)
+    if (ok) {
         std::printf("PASS %s\n", program.c_str());
+    } else {
+        std::string command;
+        for (const auto &w : ex.options)
+            command += " " + w;
+        command += " " + base;
+        for (const auto &w : ex.args)
+            command += " " + w;
+        std::printf("(ran: cd %s && tov%s)\n", directory.c_str(), command.c_str());
+    }
     return ok ? 0 : 1;
 }
