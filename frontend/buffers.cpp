@@ -98,10 +98,13 @@ void reset_buffers()
 void open_main(FILE *file, const char *text, const char *name)
 {
     include_stack_ptr = 0;
-    // Neither a file nor a text: the program carried inside the executable, read by zread.
-    void *buffer = text   ? lexer_buffer_for_string(text)
-                   : file ? lexer_buffer_for_file(file)
-                          : lexer_buffer_for_embedded(embedded_program()->text_size);
+    // Neither a file nor a text: the program carried inside the executable, read by zread
+    // (an executable without one reads an empty program).
+    const embedded_program_block *embedded = embedded_program();
+    void *buffer = text       ? lexer_buffer_for_string(text)
+                   : file     ? lexer_buffer_for_file(file)
+                   : embedded ? lexer_buffer_for_embedded(embedded->text_size)
+                              : lexer_buffer_for_string("");
     lexer_switch_to(buffer);
     lexer_set_interactive(interactive && !text);
     include_stack[0] = buffer;
