@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <climits>
@@ -14,6 +15,15 @@
 namespace {
 constexpr const char *OBJECT_PATH = "/org/tov/Application";
 constexpr const char *INTERFACE = "org.tov.Scripting";
+// A session bus that is there: its address is given, or the user's runtime directory has
+// its socket. Without one, no bus is started on the program's behalf.
+bool sessionBusPresent()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + "/bus");
+}
 } // namespace
 
 QString busName(const std::string &signature)
@@ -58,6 +68,8 @@ void TovDesktopAdaptor::ActivateAction(const QString &, const QVariantList &, co
 
 bool registerScripting(TovGui *gui, const std::string &signature)
 {
+    if (!sessionBusPresent())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
@@ -71,6 +83,8 @@ bool registerScripting(TovGui *gui, const std::string &signature)
 
 int sendScripting(const std::string &signature, const char *text)
 {
+    if (!sessionBusPresent())
+        return 4;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return 4;

@@ -198,19 +198,19 @@ void TovView::paintEvent(QPaintEvent *event)
 void TovView::mousePressEvent(QMouseEvent *event)
 {
     mouse.pressed(event);
-    platform::View::mousePressEvent(event);
+    event->accept();
 }
 
 void TovView::mouseReleaseEvent(QMouseEvent *event)
 {
     mouse.released(event);
-    platform::View::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void TovView::mouseMoveEvent(QMouseEvent *event)
 {
     mouse.moved(event, rect().contains(event->position().toPoint()));
-    platform::View::mouseMoveEvent(event);
+    event->accept();
 }
 
 void TovView::enterEvent(QEnterEvent *event)
@@ -301,11 +301,16 @@ void TovView::dropEvent(QDropEvent *event)
 {
     if (!dropZone || !event->mimeData()->hasUrls())
         return;
+    Dropped(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+void TovView::Dropped(const QList<QUrl> &urls)
+{
     std::string text;
-    for (const QUrl &url : event->mimeData()->urls())
+    for (const QUrl &url : urls)
         if (url.isLocalFile())
             text += objectName().toStdString() + ":_Dropped:" + url.toLocalFile().toStdString() + "|";
     if (TovWindow *window = Window())
         window->viewMessages = text;
-    event->acceptProposedAction();
 }

@@ -3,10 +3,14 @@
 // the key held down, and reports files dropped on it when it is a drop zone.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QList>
 #include <QString>
+#include <QUrl>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -33,7 +37,7 @@ struct DrawRecord {
     QFont font;
 };
 
-class TovView : public platform::View {
+class TOV_EXPORT TovView : public platform::View {
   public:
     TovView(const QRectF &frame, const std::string &name, std::uint32_t resizingMode);
 
@@ -53,6 +57,15 @@ class TovView : public platform::View {
     // burst of drawing commands costs one replay.
     void Invalidate(const QRectF &area);
     TovWindow *Window() const;
+    // Files dropped on the view: one "_Dropped" text per local file, replacing the texts of
+    // an earlier drop not yet collected.
+    void Dropped(const QList<QUrl> &urls);
+    // Files dropped on a drop zone are reported as "_Dropped" texts.
+    void SetDropZone(bool on)
+    {
+        dropZone = on;
+        setAcceptDrops(on);
+    }
 
   protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,8 @@
 // activation and its controls for message$, and holds the layout for views created later.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <QString>
 #include <string>
 
@@ -9,7 +11,7 @@
 
 class TovView;
 
-class TovWindow : public platform::Window {
+class TOV_EXPORT TovWindow : public platform::Window {
   public:
     TovWindow(const std::string &id, const std::string &title);
 

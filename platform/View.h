@@ -3,6 +3,8 @@
 // controls keep; children follow the view's resizing by their modes.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -62,13 +64,13 @@ struct MouseRecord {
 };
 
 // Every widget that keeps a mouse record derives from this as well.
-class MouseTracked {
+class TOV_EXPORT MouseTracked {
   public:
     virtual ~MouseTracked() = default;
     MouseRecord mouse;
 };
 
-class View : public QWidget, public MouseTracked {
+class TOV_EXPORT View : public QWidget, public MouseTracked {
   public:
     explicit View(QWidget *parent = nullptr);
 

@@ -3,6 +3,8 @@
 // activation as hooks. Its children follow its resizing by their modes.
 #pragma once
 
+#include "platform/Export.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -18,7 +20,7 @@ constexpr std::uint32_t B_NOT_MOVABLE = 0x1, B_NOT_CLOSABLE = 0x20, B_NOT_ZOOMAB
                         B_NOT_V_RESIZABLE = 0x8, B_WILL_ACCEPT_FIRST_CLICK = 0x10,
                         B_NO_WORKSPACE_ACTIVATION = 0x100, B_ASYNCHRONOUS_CONTROLS = 0x80000;
 
-class Window : public QWidget {
+class TOV_EXPORT Window : public QWidget {
   public:
     Window();
 

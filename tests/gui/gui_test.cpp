@@ -1,0 +1,385 @@
+// GUI tests: each case runs a BASIC program on the interpreter thread, drives the real Qt
+// widgets with simulated input and checks what the program prints, or samples the pixels
+// its views render. CTest runs each case in a process of its own.
+#include <QApplication>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+#include <QUrl>
+
+#include "gui/TovView.h"
+#include "gui/TovWindow.h"
+#include "tests/gui/harness.h"
+
+namespace {
+constexpr int TIMEOUT_MS = 10000;
+
+// The program's output after `mark`: what it printed since the test looked last.
+QString since(qsizetype mark) { return Program::output().mid(mark); }
+
+bool near(QColor colour, int r, int g, int b, int tolerance = 3)
+{
+    return std::abs(colour.red() - r) <= tolerance && std::abs(colour.green() - g) <= tolerance &&
+           std::abs(colour.blue() - b) <= tolerance;
+}
+
+#define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
+#define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
+
+// Prints every non-empty message$ as one "got:" line until the window "W" is closed.
+constexpr const char *EVENT_LOOP = R"(
+repeat
+  m$ = message$
+  if (m$ <> "") print "got:", m$
+until (instr(m$, "W:_QuitRequested|") > 0)
+)";
+} // namespace
+
+class GuiTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Close boxes and the application's quit request only queue texts, in the order
+    // application, then window by window; two clicks give two texts.
+    void queueOrder()
+    {
+        const QString text = QString(R"(
+window open 100,100 to 299,199, "A", "Alpha"
+window open 300,100 to 499,199, "W", "Beta"
+print "ready"
+)") + EVENT_LOOP;
+        Program program(text.toUtf8().constData());
+        WAIT_FOR("ready");
+        QWidget *alpha = Program::window("Alpha");
+        QWidget *beta = Program::window("Beta");
+        QVERIFY(alpha && beta);
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        beta->close();
+        alpha->close();
+        alpha->close();
+        WAIT_END(program);
+        const QRegularExpression expected(
+            "got:_QuitRequested\\|A:_QuitRequested\\|A:_QuitRequested\\|(Alpha:_\\w+\\|)?"
+            "W:_QuitRequested\\|");
+        QVERIFY2(expected.match(Program::output()).hasMatch(), qPrintable(Program::output()));
+        QVERIFY(!Program::window("Alpha"));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Activation texts start with the window's title and come window by window.
+    void activation()
+    {
+        const QString text = QString(R"(
+window open 100,100 to 299,199, "A", "Alpha"
+window open 300,100 to 499,199, "W", "Beta"
+print "ready"
+)") + EVENT_LOOP;
+        Program program(text.toUtf8().constData());
+        WAIT_FOR("ready");
+        QWidget *alpha = Program::window("Alpha");
+        QWidget *beta = Program::window("Beta");
+        alpha->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(alpha->isActiveWindow(), TIMEOUT_MS);
+        WAIT_FOR("Alpha:_Activated|");
+        const qsizetype mark = Program::output().size();
+        beta->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(since(mark).contains("Beta:_Activated|"), TIMEOUT_MS);
+        QVERIFY2(since(mark).contains("got:Alpha:_Deactivated|Beta:_Activated|"), qPrintable(since(mark)));
+        Program::window("Beta")->close();
+        WAIT_END(program);
+    }
+
+    // Shapes, fills, patterns and alpha, checked by the pixels the view renders; DRAW FLUSH
+    // empties the list but keeps the colours.
+    void drawingPixels()
+    {
+        Program program(R"(
+window open 100,100 to 299,299, "W", "Draw"
+draw set "bgcolor", 255, 255, 255, "W"
+draw set "highcolor", 255, 0, 0, "W"
+draw rect 10,10 to 29,29, "W"
+draw set 1, "HighSolidFill"
+draw rect 40,10 to 59,29, "W"
+draw set 0, "HighSolidFill"
+draw circle 100, 20, 10, "W"
+draw line 10, 80 to 60, 80, "W"
+draw dot 70, 80, "W"
+draw set "highcolor", 0, 0, 255, "W"
+draw set "lowcolor", 255, 255, 0, "W"
+draw set 0, "CheckeredFill"
+draw rect 10,40 to 29,59, "W"
+draw set 0, "255000255000255000255000"
+draw rect 130,40 to 137,47, "W"
+draw set 0, "HighSolidFill"
+draw set "alpha", 128
+draw set "highcolor", 0, 0, 0, "W"
+draw rect 40,40 to 59,59, "W"
+print "drawn"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+draw flush "W"
+draw rect 70,70 to 79,79, "W"
+print "flushed"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+)");
+        WAIT_FOR("drawn");
+        QWidget *view = Program::widget("W");
+        QVERIFY(view);
+        QImage image = view->grab().toImage();
+        QVERIFY(near(image.pixelColor(20, 20), 255, 0, 0));     // filled rectangle
+        QVERIFY(near(image.pixelColor(29, 29), 255, 0, 0));     // inclusive corner
+        QVERIFY(near(image.pixelColor(30, 30), 255, 255, 255)); // just outside it
+        QVERIFY(near(image.pixelColor(40, 20), 255, 0, 0));     // outline edge
+        QVERIFY(near(image.pixelColor(59, 20), 255, 0, 0));     // inclusive right edge
+        QVERIFY(near(image.pixelColor(50, 20), 255, 255, 255)); // inside the outline
+        QVERIFY(near(image.pixelColor(100, 20), 255, 0, 0));    // filled circle
+        QVERIFY(near(image.pixelColor(100, 5), 255, 255, 255)); // outside its radius
+        QVERIFY(near(image.pixelColor(35, 80), 255, 0, 0));     // line
+        QVERIFY(near(image.pixelColor(70, 80), 255, 0, 0));     // dot
+        QVERIFY(near(image.pixelColor(10, 40), 0, 0, 255));     // checkered: set bit is high
+        QVERIFY(near(image.pixelColor(11, 40), 255, 255, 0));   // clear bit is low
+        QVERIFY(near(image.pixelColor(10, 41), 255, 255, 0));   // next row shifted
+        QVERIFY(near(image.pixelColor(130, 40), 0, 0, 255));    // custom pattern row 0: 255
+        QVERIFY(near(image.pixelColor(130, 41), 255, 255, 0));  // row 1: 0
+        QVERIFY(near(image.pixelColor(50, 50), 127, 127, 127, 4)); // black at alpha 128
+        QVERIFY(near(image.pixelColor(150, 150), 255, 255, 255));  // view colour
+        view->window()->close();
+        WAIT_FOR("flushed");
+        image = view->grab().toImage();
+        QVERIFY(near(image.pixelColor(20, 20), 255, 255, 255));   // the list is empty
+        QVERIFY(near(image.pixelColor(75, 75), 127, 127, 127, 4)); // the colour was kept
+        view->window()->close();
+        WAIT_END(program);
+    }
+
+    // Mouse records: position and buttons (MOUSE MESSAGE$, ISMOUSEIN), then the event
+    // kinds that MOUSEMOVE$ reports and resets.
+    void mouse()
+    {
+        Program program(R"(
+window open 100,100 to 299,299, "W", "Mouse"
+view 10,10 to 109,109, "V", "W"
+print "in:", ismousein("V")
+print "ready"
+last$ = ""
+repeat
+  p$ = mouse message$("V") + " in " + str$(ismousein("V"))
+  if (p$ <> last$) print "pos:", p$
+  last$ = p$
+  k$ = message$
+until (instr(k$, "W:_QuitRequested") > 0)
+print "phase 2"
+repeat
+  m$ = mousemove$
+  if (m$ <> "") print "mouse:", m$
+  k$ = message$
+until (instr(k$, "W:_QuitRequested") > 0)
+)");
+        WAIT_FOR("ready");
+        QVERIFY(Program::output().contains("in:0"));
+        QWidget *view = Program::widget("V");
+        QVERIFY(view);
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 20));
+        WAIT_FOR("pos:10:20:1:0:0 in 0");
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(12, 21));
+        WAIT_FOR("pos:12:21:0:0:0 in 0");
+        QEnterEvent enter(QPointF(5, 6), QPointF(5, 6), QPointF(5, 6));
+        QCoreApplication::sendEvent(view, &enter);
+        WAIT_FOR("pos:5:6:0:0:0 in 1");
+        Program::window("Mouse")->close();
+        WAIT_FOR("phase 2");
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 20));
+        WAIT_FOR("mouse:V:_MouseDown|V:_LeftMouseButton|\n");
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 20));
+        WAIT_FOR("mouse:V:_MouseUp|\n");
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+        WAIT_FOR("mouse:V:_ExitedView|\n");
+        QCoreApplication::sendEvent(view, &enter);
+        WAIT_FOR("mouse:V:_EnteredView|\n");
+        QVERIFY(!Program::output().contains("W:_MouseDown")); // the parent saw no click
+        Program::window("Mouse")->close();
+        WAIT_END(program);
+    }
+
+    // The key held down, with modifier prefixes for named keys; only the focused view
+    // reports it.
+    void keyboard()
+    {
+        Program program(R"(
+window open 100,100 to 299,299, "W", "Keys"
+view 10,10 to 109,109, "V", "W"
+view 120,10 to 189,109, "U", "W"
+print "ready"
+last$ = "none"
+repeat
+  k$ = keyboard message$("V")
+  if (k$ <> last$) print "key:[", k$, "] other:[", keyboard message$("U"), "]"
+  last$ = k$
+  m$ = message$
+until (instr(m$, "W:_QuitRequested") > 0)
+)");
+        WAIT_FOR("ready");
+        QWidget *window = Program::window("Keys");
+        QWidget *view = Program::widget("V");
+        QApplication::setActiveWindow(window);
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyPress(view, Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
+        WAIT_FOR("key:[ctrl-shift-pagedown] other:[]");
+        QTest::keyRelease(view, Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier);
+        WAIT_FOR("key:[] other:[]");
+        QTest::keyPress(view, 'A', Qt::ShiftModifier);
+        WAIT_FOR("key:[A] other:[]");
+        QTest::keyRelease(view, 'A', Qt::ShiftModifier);
+        QTest::keyPress(view, Qt::Key_Tab);
+        WAIT_FOR("key:[tab] other:[]");
+        QVERIFY(view->hasFocus()); // Tab does not move the focus away
+        window->close();
+        WAIT_END(program);
+    }
+
+    // A window turns its controls' messages into texts by their codes.
+    void controlMessages()
+    {
+        const QString text = QString(R"(
+window open 100,100 to 299,299, "W", "Controls"
+print "ready"
+)") + EVENT_LOOP;
+        Program program(text.toUtf8().constData());
+        WAIT_FOR("ready");
+        auto *window = dynamic_cast<TovWindow *>(Program::window("Controls"));
+        QVERIFY(window);
+        QWidget *view = Program::widget("W");
+        auto *button = new QPushButton("Press", view);
+        button->setObjectName("BTN");
+        auto *check = new QCheckBox("Check", view);
+        check->setObjectName("CB");
+        check->setChecked(true);
+        auto *slider = new QSlider(view);
+        slider->setObjectName("SL");
+        slider->setValue(7);
+        auto *edit = new QLineEdit("hi", view);
+        edit->setObjectName("TC");
+        auto *list = new QListWidget(view);
+        list->setObjectName("LB");
+        list->addItems({"one", "two", "three"});
+        window->MessageReceived("TVbu", button);
+        window->MessageReceived("TVcb", check);
+        window->MessageReceived("TVsl", slider);
+        window->MessageReceived("TVtc", edit);
+        window->MessageReceived("TVli", list); // nothing selected: no text
+        list->setCurrentRow(2);
+        window->MessageReceived("TVls", list);
+        window->MessageReceived("TVsh", nullptr, "ctrl-q");
+        window->MessageReceived("TVfi", list);
+        window->close();
+        WAIT_END(program);
+        QVERIFY2(Program::output().contains(
+                     "BTN|CB:ON|SL:7|TC:hi|LB:_Select:3|ctrl-q|W:_QuitRequested|"),
+                 qPrintable(Program::output()));
+    }
+
+    // Files dropped on a drop-zone view: one text per file; a second drop replaces the
+    // first one's texts.
+    void drops()
+    {
+        const QString text = QString(R"(
+window open 100,100 to 299,299, "W", "Drops"
+print "ready"
+)") + EVENT_LOOP;
+        Program program(text.toUtf8().constData());
+        WAIT_FOR("ready");
+        auto *view = dynamic_cast<TovView *>(Program::widget("W"));
+        QVERIFY(view);
+        view->SetDropZone(true);
+        QVERIFY(view->acceptDrops());
+        view->Dropped({QUrl::fromLocalFile("/tmp/old")});
+        view->Dropped({QUrl::fromLocalFile("/tmp/a b"), QUrl::fromLocalFile("/tmp/c")});
+        view->window()->close();
+        WAIT_END(program);
+        QVERIFY2(Program::output().contains("W:_QuitRequested|W:_Dropped:/tmp/a b|W:_Dropped:/tmp/c|"),
+                 qPrintable(Program::output()));
+        QVERIFY(!Program::output().contains("/tmp/old"));
+    }
+
+    // Children keep their distances to the edges their follow modes name.
+    void followModes()
+    {
+        Program program(R"(
+window open 100,100 to 299,199, "W", "Follow"
+view 10,10 to 59,39, "STD", "W"
+layout "top, left, right", "W"
+view 10,50 to 189,69, "WIDE", "W"
+layout "h-center, bottom", "W"
+view 80,80 to 119,89, "MID", "W"
+print "ready"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+print "std ", view get("STD", "position-x"), " ", view get("STD", "position-y")
+print "wide ", view get("WIDE", "position-x"), " ", view get("WIDE", "width")
+print "mid ", view get("MID", "position-x"), " ", view get("MID", "position-y")
+print "main ", view get("W", "width"), " ", view get("W", "height")
+)");
+        WAIT_FOR("ready");
+        QWidget *window = Program::window("Follow");
+        window->resize(300, 150); // 100 wider, 50 higher
+        QTRY_COMPARE(Program::widget("W")->width(), 300);
+        window->close();
+        WAIT_END(program);
+        const QString out = Program::output();
+        QVERIFY2(out.contains("std 110 60"), qPrintable(out)); // follows right and bottom
+        QVERIFY2(out.contains("wide 10 279"), qPrintable(out));
+        QVERIFY2(out.contains("mid 130 130"), qPrintable(out));
+        QVERIFY2(out.contains("main 299 149"), qPrintable(out));
+    }
+
+    // A real X window under Xvfb: the drawing reaches the screen.
+    void xvfbScreenshot()
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            QSKIP("needs the xcb platform (run under Xvfb)");
+        Program program(R"(
+window open 50,60 to 249,159, "W", "Smoke"
+draw set "highcolor", 255, 0, 0, "W"
+draw rect 0,0 to 199,99, "W"
+print "drawn"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+)");
+        WAIT_FOR("drawn");
+        QWidget *window = Program::window("Smoke");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+             near(shot.pixelColor(window->geometry().center()), 255, 0, 0)),
+            TIMEOUT_MS);
+        window->close();
+        WAIT_END(program);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    startHarness();
+    GuiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "gui_test.moc"
