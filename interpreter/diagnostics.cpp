@@ -317,7 +317,9 @@ void yyerror(const char *message)
 
 void *my_malloc(std::size_t size)
 {
-    void *memory = std::malloc(size + 4);
+    // Larger requests fail like exhausted memory, before the system's allocator promises
+    // memory it may not have.
+    void *memory = size <= MAX_ALLOCATION ? std::malloc(size + 4) : nullptr;
     if (!memory) {
         errorf(eFATAL, "Can't malloc %lld bytes of memory", static_cast<long long>(size));
         leave_interpreter(1);

@@ -30,6 +30,9 @@ void dump_sym();
 void do_error(command *cmd);
 void yyerror(const char *message);
 
+// The largest block my_malloc hands out: every length, count and size of one string, array
+// or buffer then fits an int. Larger requests end the run with "Can't malloc".
+constexpr std::size_t MAX_ALLOCATION = 2147483647 - 4;
 void *my_malloc(std::size_t size);
 void my_free(void *pointer);
 char *my_strdup(const char *text);
