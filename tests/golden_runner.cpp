@@ -2,7 +2,8 @@
 // (comments "// expect: ...", "// expect-stderr: ...", ...) or in sidecar files, and
 // compares standard output, standard error and the exit status exactly. POSIX only.
 //
-// Usage: golden_runner [--timeout SECONDS] TOV PROGRAM.tov
+// Usage: golden_runner [--timeout SECONDS] [--pending] TOV PROGRAM.tov
+// (--pending: the program is listed as not passing yet; CTest inverts the result.)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -459,13 +460,22 @@ void print_diff(const char *what, const std::string &expected, const std::string
 int main(int argc, char **argv)
 {
     int timeout_seconds = 10;
+    bool pending = false;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--timeout") == 0) {
-        timeout_seconds = std::atoi(argv[2]);
-        first = 3;
+    while (first < argc && argv[first][0] == '-') {
+        if (std::strcmp(argv[first], "--timeout") == 0 && first + 1 < argc) {
+            timeout_seconds = std::atoi(argv[first + 1]);
+            first += 2;
+        } else if (std::strcmp(argv[first], "--pending") == 0) {
+            pending = true;
+            first++;
+        } else {
+            break;
+        }
     }
     if (argc - first != 2 || timeout_seconds <= 0) {
-        std::fprintf(stderr, "usage: golden_runner [--timeout SECONDS] TOV PROGRAM.tov\n");
+        std::fprintf(stderr,
+                     "usage: golden_runner [--timeout SECONDS] [--pending] TOV PROGRAM.tov\n");
         return 2;
     }
     std::string tov = argv[first], program = argv[first + 1];
@@ -521,6 +531,9 @@ int main(int argc, char **argv)
     }
     if (ok) {
         std::printf("PASS %s\n", program.c_str());
+        if (pending)
+            std::printf("This program is listed in tests/programs/pending.txt; now that it "
+                        "passes, remove its line there.\n");
     } else {
         std::string command;
         for (const auto &w : ex.options)
