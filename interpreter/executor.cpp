@@ -50,10 +50,14 @@ std::size_t arena_used = ARENA_BLOCK;
 command *new_record()
 {
     if (arena_used == ARENA_BLOCK) {
-        arena.emplace_back(new command[ARENA_BLOCK]());
+        // Left uninitialised: zeroing the whole block at start-up would touch every page of
+        // it; each record is cleared when it is handed out instead.
+        arena.emplace_back(new command[ARENA_BLOCK]);
         arena_used = 0;
     }
-    return &arena.back()[arena_used++];
+    command *record = &arena.back()[arena_used++];
+    *record = command{};
+    return record;
 }
 
 const char *printable_name(int type)
