@@ -353,7 +353,8 @@ void TovGui::WindowSet(const char *option, double x, double y, const char *id)
     if (contains(option, "ResizeTo"))
         window->resize(size(fx), size(fy));
     else if (contains(option, "MoveTo"))
-        window->move(static_cast<int>(fx), static_cast<int>(fy));
+        window->setGeometry(static_cast<int>(fx), static_cast<int>(fy), window->width(),
+                            window->height());
     else if (contains(option, "MinimumTo"))
         window->setSizeLimits(fx, window->maxWidth(), fy, window->maxHeight());
     else if (contains(option, "MaximumTo"))

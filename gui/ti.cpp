@@ -49,7 +49,9 @@ const char *kept(std::string &buffer, std::string value)
 QRectF frame_of(double x1, double y1, double x2, double y2)
 {
     using platform::coordinate;
-    return QRectF(QPointF(coordinate(x1), coordinate(y1)), QPointF(coordinate(x2), coordinate(y2)));
+    // A frame given right to left or bottom to top is the same frame.
+    return QRectF(QPointF(coordinate(x1), coordinate(y1)), QPointF(coordinate(x2), coordinate(y2)))
+        .normalized();
 }
 
 // Qt's own chatter (platform plugins, fonts) would mix with the program's output; it is
