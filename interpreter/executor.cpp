@@ -2,6 +2,7 @@
 // dispatch table and the printable names come from typecodes.def.
 #include "interpreter/executor.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "interpreter/flow.h"
 #include "interpreter/stack.h"
 #include "interpreter/startup.h"
+#include "interpreter/symbols.h"
 
 command *cmdroot, *cmdhead, *current, *lastcmd, *lastref;
 int commandcount;
@@ -179,6 +181,189 @@ void report_outcome()
 
 void not_implemented(command *cmd) { report_not_implemented(cmd->type); }
 
+namespace {
+
+// Both topmost entries are numbers (the root has a type of its own, so a stack holding
+// fewer than two values fails the test).
+inline bool two_numbers_on_top()
+{
+    const stackentry *b = stackhead->next;
+    return b->type == stNUMBER && b->next->type == stNUMBER;
+}
+
+// Drops the top number and returns the entry below it, where the result goes.
+inline stackentry *pop_operand(double *b)
+{
+    stackentry *top = stackhead->next;
+    *b = top->value;
+    stackhead = top;
+    return top->next;
+}
+
+// The executor's own forms of the most frequent routines, for a run without the trace. Each
+// takes only the path on which its routine cannot fail and leaves the stack, the variable
+// and `current` exactly as the routine would; every other case (a type mismatch, a name
+// not resolved yet, a division) goes to the routine itself.
+enum inline_kind : unsigned char {
+    ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikADD, ikMIN, ikMUL,
+    ikLT, ikGT, ikLE, ikGE, ikEQ, ikNE
+};
+
+constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
+{
+    std::array<unsigned char, NUM_TYPECODES> k{};
+    for (int t : {cLABEL, cSUBLINK, cNOP, cBREAK_HERE, cCONTINUE_HERE, cCONTINUE_CORRECTION,
+                  cBREAK_MARK, cUSER_FUNCTION, cEND_FUNCTION, cDOCU, cDATA})
+        k[t] = ikSKIP;
+    k[cPUSHDBL] = ikPUSHDBL;
+    k[cPUSHDBLSYM] = ikPUSHDBLSYM;
+    k[cPOPDBLSYM] = ikPOPDBLSYM;
+    k[cDECIDE] = ikDECIDE;
+    k[cPOP] = ikPOP;
+    k[cDBLADD] = ikADD;
+    k[cDBLMIN] = ikMIN;
+    k[cDBLMUL] = ikMUL;
+    k[cLT] = ikLT;
+    k[cGT] = ikGT;
+    k[cLE] = ikLE;
+    k[cGE] = ikGE;
+    k[cEQ] = ikEQ;
+    k[cNE] = ikNE;
+    return k;
+}
+
+constexpr std::array<unsigned char, NUM_TYPECODES> inline_kinds = make_inline_kinds();
+
+// Returns the next command, or null when the command must go through its routine.
+inline command *run_inline(command *cmd)
+{
+    const unsigned type = static_cast<unsigned>(cmd->type);
+    const unsigned kind = type < NUM_TYPECODES ? inline_kinds[type] : unsigned{ikROUTINE};
+    if (kind == ikROUTINE)
+        return nullptr;
+    double b;
+    switch (kind) {
+    case ikSKIP:
+        return cmd->next;
+    case ikPUSHDBL:
+        push_number(*static_cast<const double *>(cmd->pointer));
+        return cmd->next;
+    case ikPUSHDBLSYM:
+        if (!cmd->symbol)
+            return nullptr;
+        push_number(static_cast<const symbol *>(cmd->symbol)->value);
+        return cmd->next;
+    case ikPOPDBLSYM: {
+        stackentry *top = stackhead->next;
+        if (!cmd->symbol || top->type != stNUMBER)
+            return nullptr;
+        static_cast<symbol *>(cmd->symbol)->value = top->value;
+        stackhead = top;
+        return cmd->next;
+    }
+    case ikDECIDE: {
+        stackentry *top = stackhead->next;
+        if (top->type != stNUMBER)
+            return nullptr;
+        stackhead = top;
+        return top->value != 0 ? cmd->next->next : cmd->next;
+    }
+    case ikPOP:
+        if (stackhead == stackroot)
+            return nullptr;
+        stackhead = stackhead->next;
+        return cmd->next;
+    default:
+        break;
+    }
+    if (!two_numbers_on_top())
+        return nullptr;
+    stackentry *a = pop_operand(&b);
+    switch (kind) {
+    case ikADD:
+        a->value += b;
+        break;
+    case ikMIN:
+        a->value -= b;
+        break;
+    case ikMUL:
+        a->value *= b;
+        break;
+    case ikLT:
+        a->value = a->value < b ? 1 : 0;
+        break;
+    case ikGT:
+        a->value = a->value > b ? 1 : 0;
+        break;
+    case ikLE:
+        a->value = a->value <= b ? 1 : 0;
+        break;
+    case ikGE:
+        a->value = a->value >= b ? 1 : 0;
+        break;
+    case ikEQ:
+        a->value = a->value == b ? 1 : 0;
+        break;
+    default:
+        a->value = a->value != b ? 1 : 0;
+        break;
+    }
+    return cmd->next;
+}
+
+// Runs one command through its routine, traced at the debug level. Returns false when the
+// command has no routine (the run then stops).
+inline bool run_routine(command *cmd)
+{
+    if (signal_arrived)
+        raise_signal_error();
+    if (debugging())
+        std_diag("executing", cmd->type, cmd->name);
+    const unsigned type = static_cast<unsigned>(cmd->type);
+    if (type - 1 >= 266u) {
+        report_not_implemented(cmd->type);
+        return false;
+    }
+    const typecode_entry &entry = typecodes[type];
+    entry.routine(cmd);
+    if (!entry.positions_itself)
+        current = current->next;
+    return true;
+}
+
+// The run without the trace. Nothing of the inline forms can end the run, switch the trace
+// on or need a signal's error, so those are checked only around the routines; every loop
+// passes a jump, which is a routine. `current` stays exact, so that even a failed
+// allocation names the right line. Returns as soon as the trace is switched on.
+void run_untraced()
+{
+    command *cmd = current;
+    for (;;) {
+        current = cmd;
+        if (command *next = run_inline(cmd)) {
+            cmd = next;
+            continue;
+        }
+        if (cmd == cmdhead)
+            return;
+        if (signal_arrived)
+            raise_signal_error();
+        const unsigned type = static_cast<unsigned>(cmd->type);
+        if (type - 1 >= 266u) {
+            report_not_implemented(cmd->type);
+            return;
+        }
+        const typecode_entry &entry = typecodes[type];
+        entry.routine(cmd);
+        cmd = entry.positions_itself ? current : current->next;
+        current = cmd;
+        if (endreason != erNONE || debugging())
+            return;
+    }
+}
+
+} // namespace
+
 void run_it()
 {
     current = cmdroot;
@@ -186,20 +371,14 @@ void run_it()
         print_documentation();
     } else {
         while (current != cmdhead && endreason == erNONE) {
-            if (signal_arrived)
-                raise_signal_error();
-            command *cmd = current;
-            if (debugging())
-                std_diag("executing", cmd->type, cmd->name);
-            const unsigned type = static_cast<unsigned>(cmd->type);
-            if (type - 1 >= 266u) {
-                report_not_implemented(cmd->type);
-                break;
+            if (!debugging()) {
+                run_untraced();
+                if (current != cmdhead && endreason == erNONE && !debugging())
+                    break; // a command without routine
+                continue;
             }
-            const typecode_entry &entry = typecodes[type];
-            entry.routine(cmd);
-            if (!entry.positions_itself)
-                current = current->next;
+            if (!run_routine(current))
+                break;
         }
     }
     program_state = psFINISHED;
