@@ -363,11 +363,16 @@ print_intro: %empty { push_terminal_stream(0); }
   | '#' '(' expression ')' { create_pps(cPUSHSTREAM, 0); }
   | tREVERSE { create_colour(1); push_terminal_stream(0); }
   | colour_spec { push_terminal_stream(0); }
-  | tAT '(' expression ',' expression ')' { emit(cMOVE); push_terminal_stream(0); }
+  | at_position { push_terminal_stream(0); }
   | tREVERSE tAT '(' expression ',' expression ')' { emit(cMOVE); create_colour(1); push_terminal_stream(0); }
   | colour_operands tAT '(' expression ',' expression ')' { emit(cMOVE); create_colour($<sep>1); push_terminal_stream(0); }
-  | tAT '(' expression ',' expression ')' tREVERSE { create_colour(1); push_terminal_stream(0); emit(cMOVE); }
-  | tAT '(' expression ',' expression ')' colour_operands { create_colour($<sep>7); push_terminal_stream(0); emit(cMOVE); }
+  | at_position tREVERSE { create_colour(1); push_terminal_stream(0); }
+  | at_position colour_operands { create_colour($<sep>2); push_terminal_stream(0); }
+  ;
+
+// The cursor moves before the stream is selected: MOVE takes its two coordinates, and the
+// stream selection keeps what it replaces on the stack.
+at_position: tAT '(' expression ',' expression ')' { emit(cMOVE); }
   ;
 
 colour_spec: colour_operands { create_colour($<sep>1); }

@@ -94,6 +94,8 @@ void error(int level, const char *message)
 void error_with_line(int level, const char *message, int line)
 {
     if (level <= infolevel) {
+        // Program output written so far comes first on a shared terminal.
+        std::fflush(stdout);
         count_message(level);
         std::fputs(prefixes[level < 0 ? 0 : level > eDEBUG ? eDEBUG : level], stderr);
         const char *file;
