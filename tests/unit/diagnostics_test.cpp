@@ -18,7 +18,8 @@ protected:
     static void SetUpTestSuite()
     {
         init_diagnostics();
-        init_stack();
+        if (!stackroot) // one stack per process, also when all suites run together
+            init_stack();
         init_command_list();
         currlib = new_file("prog.tov", "main");
     }

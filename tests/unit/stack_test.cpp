@@ -17,7 +17,8 @@ protected:
     static void SetUpTestSuite()
     {
         init_diagnostics();
-        init_stack();
+        if (!stackroot) // one stack per process, also when all suites run together
+            init_stack();
     }
     void SetUp() override
     {
