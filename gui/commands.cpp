@@ -14,6 +14,8 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <climits>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -583,3 +585,26 @@ int ti_ThreadGet(const char *option, const char *name, TovInterface *)
 }
 
 int ti_IsComputerOn(TovInterface *) { return 1; }
+
+// --- Launch documents ---------------------------------------------------------------------
+
+// A desktop opens a document with an application by naming it on the command line (the
+// %f of a desktop entry): the first argument handed to the program that names an existing
+// file is the launch document, as a full path. Documents opened while the program runs
+// arrive as "_RefsReceived:" texts instead.
+const char *tov_refs_received()
+{
+    static std::string document;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        for (int i = 0; i < tovargc && document.empty(); i++) {
+            char resolved[PATH_MAX];
+            struct stat info;
+            if (tovargv[i] && stat(tovargv[i], &info) == 0 && S_ISREG(info.st_mode) &&
+                realpath(tovargv[i], resolved))
+                document = resolved;
+        }
+    }
+    return document.c_str();
+}

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/Export.h"
+
 namespace platform {
 
 // Thrown by GUI code that has reported an error; the bridge catches it on the GUI thread.
@@ -12,7 +14,7 @@ struct Abort {};
 // Runs `work` on the GUI thread and returns when it has finished: directly when already on
 // the GUI thread (a blocking queued call to the own thread would deadlock), else through
 // the GUI thread's event queue. Returns false if `work` ended with Abort.
-bool call(const std::function<void()> &work);
+TOV_EXPORT bool call(const std::function<void()> &work);
 
 bool onGuiThread();
 
