@@ -1,10 +1,16 @@
 10 REM token() and split() on a long text, scanned by hand.
 20 DIM W$(7), A$(700), B$(500)
-30 W$(1) = "alpha": W$(2) = "beta": W$(3) = "gamma": W$(4) = "delta"
-40 W$(5) = "epsilon": W$(6) = "zeta": W$(7) = "eta"
+30 W$(1) = "alpha"
+31 W$(2) = "beta"
+32 W$(3) = "gamma"
+33 W$(4) = "delta"
+34 W$(5) = "epsilon"
+35 W$(6) = "zeta"
+40 W$(7) = "eta"
 50 T$ = ""
 60 FOR I = 1 TO 600
-70 T$ = T$ + W$(I MOD 7 + 1)
+70 J = (I MOD 7) + 1
+75 T$ = T$ + W$(J)
 80 IF I MOD 5 = 0 THEN T$ = T$ + " , ": GOTO 110
 90 IF I MOD 3 = 0 THEN T$ = T$ + ",,": GOTO 110
 100 T$ = T$ + "  "
