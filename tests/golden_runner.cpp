@@ -238,10 +238,27 @@ outcome run_program(const std::string &tov, const std::string &directory,
         close(in_fd);
         in_fd = -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    while ((out_fd >= 0 || err_fd >= 0) && !result.overflowed) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+    // Reads until the program has exited and its outputs are closed. A child the program
+    // left running may hold the outputs open: a short grace after the exit, then the group
+    // is killed. The leader is only reaped after that kill, so its process group id cannot
+    // have passed to an unrelated process when the signal is sent.
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::seconds(timeout_seconds);
+    bool exited = false;
+    clock::time_point exit_time;
+    while (!result.overflowed) {
+        if (!exited) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid) {
+                exited = true;
+                exit_time = clock::now();
+            }
+        }
+        if (exited && ((out_fd < 0 && err_fd < 0) ||
+                       clock::now() - exit_time > std::chrono::milliseconds(250)))
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             break;
@@ -254,12 +271,14 @@ outcome run_program(const std::string &tov, const std::string &directory,
             fds[n++] = {err_fd, POLLIN, 0};
         if (in_fd >= 0)
             fds[n++] = {in_fd, POLLOUT, 0};
-        if (poll(fds, n, static_cast<int>(left.count())) < 0) {
+        // Short slices once the outputs are closed: only the exit is awaited then.
+        const int slice = static_cast<int>(std::min<long long>(left.count(), n ? 50 : 1));
+        if (poll(fds, static_cast<nfds_t>(n), slice) < 0) {
             if (errno == EINTR)
                 continue;
             fail_setup(std::string("poll: ") + std::strerror(errno));
         }
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < n && !result.overflowed; i++) {
             if (!fds[i].revents)
                 continue;
             int fd = fds[i].fd;
@@ -280,26 +299,22 @@ outcome run_program(const std::string &tov, const std::string &directory,
             if (r > 0) {
                 std::string &text = fd == out_fd ? result.out : result.err;
                 text.append(buffer, static_cast<std::size_t>(r));
-                if (text.size() > MAX_OUTPUT) {
+                if (text.size() > MAX_OUTPUT)
                     result.overflowed = true;
-                    break;
-                }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 close(fd);
                 (fd == out_fd ? out_fd : err_fd) = -1;
             }
         }
     }
-    if (result.timed_out || result.overflowed)
-        kill(-pid, SIGKILL);
+    // Ends the program on a timeout or a flood, and anything it left behind in its group.
+    kill(-pid, SIGKILL);
     for (int fd : {in_fd, out_fd, err_fd})
         if (fd >= 0)
             close(fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    // Children the program left behind in its group must not outlive the test.
-    kill(-pid, SIGKILL);
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
