@@ -1,5 +1,6 @@
 // TovGui: the application's queue of event texts, the windows and the views; the end
 // sequence. Every method runs on the GUI thread while the interpreter waits for it.
+#include "gui/messages.h"
 #include "gui/TovGui.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 
 namespace {
 constexpr std::size_t MESSAGE_LIMIT = 32767;
-constexpr const char *UNABLE_TO_LOCK = "Unable to lock window";
 
 std::string lower(const char *text)
 {
@@ -90,10 +90,10 @@ TovView *TovGui::FindView(const char *id, TovWindow **window)
 {
     auto *view = dynamic_cast<TovView *>(viewList.GetView(id));
     if (!view)
-        Error(id, "VIEW");
+        Error(id, gui_text::KIND_VIEW);
     TovWindow *owner = view->Window();
     if (!owner)
-        ErrorGen(UNABLE_TO_LOCK);
+        ErrorGen(gui_text::UNABLE_TO_LOCK);
     if (window)
         *window = owner;
     return view;
@@ -103,7 +103,7 @@ TovView *TovGui::FindDrawTarget(const char *id, const char *kind)
 {
     if (auto *view = dynamic_cast<TovView *>(viewList.GetView(id))) {
         if (!view->Window())
-            ErrorGen(UNABLE_TO_LOCK);
+            ErrorGen(gui_text::UNABLE_TO_LOCK);
         return view;
     }
     Error(id, kind);
@@ -313,7 +313,7 @@ void TovGui::WindowSet(const char *option, const char *value, const char *id)
     } else if (contains(option, "Title")) {
         window->setWindowTitle(QString::fromUtf8(value ? value : ""));
     } else {
-        ErrorGen("Unknown option");
+        ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
 
@@ -340,7 +340,7 @@ void TovGui::WindowSet(const char *option, const char *id)
     } else if (contains(option, "enable-updates")) {
         window->setUpdatesEnabled(true);
     } else {
-        ErrorGen("Unknown option");
+        ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
 
@@ -360,7 +360,7 @@ void TovGui::WindowSet(const char *option, double x, double y, const char *id)
     else if (contains(option, "MaximumTo"))
         window->setSizeLimits(window->minWidth(), fx, window->minHeight(), fy);
     else
-        ErrorGen("Unknown option");
+        ErrorGen(gui_text::UNKNOWN_OPTION);
 }
 
 int TovGui::WindowGet(const char *id, const char *option)
@@ -402,12 +402,12 @@ int TovGui::ViewGet(const char *id, const char *option)
         if (contains(option, options[i]))
             which = i;
     if (which < 0)
-        ErrorGen("Invalid option");
+        ErrorGen(gui_text::INVALID_OPTION);
     QWidget *view = FindWidget(id, [](QWidget *) { return true; });
     if (which == 4)
         return view ? 1 : 0;
     if (!view)
-        Error(id, "VIEW");
+        Error(id, gui_text::KIND_VIEW);
     const QRect g = view->geometry();
     switch (which) {
     case 0: return g.x();
@@ -423,7 +423,7 @@ void TovGui::WindowClear(const char *id)
     TovView *view = FindView(id);
     QWidget *parent = view->parentWidget();
     if (!parent || parent->isWindow())
-        ErrorGen(UNABLE_TO_LOCK);
+        ErrorGen(gui_text::UNABLE_TO_LOCK);
     RemoveView(view);
     view->drawList.clear();
     auto *box = qobject_cast<QGroupBox *>(parent);
@@ -549,9 +549,9 @@ void TovGui::DrawClear(const char *id, bool silent)
     if (!view) {
         if (silent)
             return;
-        Error(id, "VIEW");
+        Error(id, gui_text::KIND_VIEW);
     }
     if (!view->Window())
-        ErrorGen(UNABLE_TO_LOCK);
+        ErrorGen(gui_text::UNABLE_TO_LOCK);
     view->DrawClear(drawAlpha);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/messages.h"
 #include "gui/TovList.h"
 #include "gui/TovWindow.h"
 #include "platform/View.h"
@@ -44,7 +45,7 @@ class TovGui : public QObject {
     // Target searches. FindView: a registered TovView in a TovWindow (kind "VIEW").
     TovView *FindView(const char *id, TovWindow **window = nullptr);
     // A drawing target (kind "VIEW, BITMAP or CANVAS", or the given kind).
-    TovView *FindDrawTarget(const char *id, const char *kind = "VIEW, BITMAP or CANVAS");
+    TovView *FindDrawTarget(const char *id, const char *kind = gui_text::KIND_DRAW_TARGET);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
 

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "gui/catalog.h"
 #include "gui/ti.h"
@@ -70,7 +71,14 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     tov_app = this;
     stop = leave;
     translate = catalog_lookup;
-    interpreterThread = std::thread([this] { InterpreterMain(); });
+    try {
+        interpreterThread = std::thread([this] { InterpreterMain(); });
+    } catch (const std::system_error &) {
+        std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
+        std::fputs("Exiting now \n\n", stdout);
+        std::fflush(stdout);
+        std::exit(1);
+    }
 }
 
 TovInterface::~TovInterface()

@@ -22,6 +22,7 @@
 
 #include "builtins/functions.h"
 #include "frontend/buffers.h"
+#include "gui/messages.h"
 #include "gui/TovInterface.h"
 #include "gui/catalog.h"
 #include "gui/ti.h"
@@ -33,8 +34,6 @@
 namespace {
 // Windows opened minus windows closed; WINDOW COUNT reads it.
 int winopened;
-
-constexpr const char *NOT_COMPILED = "tov was not compiled with this command!";
 
 void stamp(const command *cmd)
 {
@@ -76,7 +75,7 @@ struct popped {
     for (int i = 0; i < arguments; i++)
         pop(stSTRING_OR_NUMBER);
     stamp(cmd);
-    tov_app->PrintErrorGen(NOT_COMPILED);
+    tov_app->PrintErrorGen(gui_text::NOT_COMPILED);
     tov_app->Stop(-1);
 }
 
@@ -527,7 +526,7 @@ int thread_option(const char *option)
     if (lower.find("threadid") != std::string::npos)
         which = 2;
     if (!which) {
-        tov_app->PrintErrorGen("Unknown Option");
+        tov_app->PrintErrorGen(gui_text::UNKNOWN_OPTION_THREAD);
         tov_app->Stop(-1);
     }
     return which;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/messages.h"
 #include "gui/TovGui.h"
 #include "gui/TovView.h"
 #include "platform/Frame.h"
@@ -132,7 +133,7 @@ void TovGui::SetColour(const char *option, QColor colour, const char *id)
         (high ? view->highColour : view->lowColour) = colour;
         view->Append(std::move(record), QRectF());
     } else {
-        ErrorGen("Unknown option");
+        ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
 
@@ -176,7 +177,7 @@ void TovGui::DrawSet(const char *option, const char *name, const char *id)
             break;
         }
     if (!found)
-        ErrorGen("Invalid color");
+        ErrorGen(gui_text::INVALID_COLOR);
     for (const auto &entry : tints)
         if (contains(name, entry.name)) {
             colour = tintColor(colour, entry.factor);
@@ -260,7 +261,7 @@ void TovGui::DrawSet3(const char *option, int n)
 
 double TovGui::DrawGet(const char *option, const char *text, const char *id)
 {
-    TovView *view = FindDrawTarget(id, "VIEW or CANVAS");
+    TovView *view = FindDrawTarget(id, gui_text::KIND_VIEW_OR_CANVAS);
     const QFontMetricsF metrics(view->currentFont);
     double result = 0;
     if (contains(option, "Text-Width"))

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "gui/messages.h"
 #include "gui/TovGui.h"
 #include "gui/TovView.h"
 
@@ -66,7 +67,7 @@ void TovGui::MouseSet(const char *option)
             QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
         obscured = true;
     } else {
-        ErrorGen("Unknown option");
+        ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
 

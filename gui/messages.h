@@ -1,0 +1,23 @@
+// The texts of GUI errors: every report goes through Error (id, kind) or ErrorGen with one
+// of these. A changed word is a changed interface.
+#pragma once
+
+namespace gui_text {
+constexpr const char *UNABLE_TO_LOCK = "Unable to lock window";
+constexpr const char *UNKNOWN_OPTION = "Unknown option";
+constexpr const char *UNKNOWN_OPTION_THREAD = "Unknown Option"; // THREAD GET and THREAD REMOVE
+constexpr const char *INVALID_OPTION = "Invalid option";
+constexpr const char *INVALID_COLOR = "Invalid color";
+constexpr const char *ITEM_NOT_FOUND = "Item not found";
+constexpr const char *OUT_OF_BOUNDS = "Out of bounds";
+constexpr const char *VIEW_NOT_FOUND = "View not found";
+constexpr const char *UNKNOWN_TYPE = "Unknown type";
+constexpr const char *SCROLLBAR_NOT_VALID = "SCROLLBAR is not valid!";
+constexpr const char *NOT_WORKING_YET = "Sorry, this command is not working yet";
+constexpr const char *NOT_COMPILED = "tov was not compiled with this command!";
+
+// Kind names of the targets in "is not of type" reports.
+constexpr const char *KIND_VIEW = "VIEW";
+constexpr const char *KIND_DRAW_TARGET = "VIEW, BITMAP or CANVAS";
+constexpr const char *KIND_VIEW_OR_CANVAS = "VIEW or CANVAS";
+} // namespace gui_text
