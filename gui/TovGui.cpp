@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
@@ -42,6 +43,9 @@ bool contains(const char *text, const char *word)
 TovGui::TovGui(TovInterface *application, bool owns) : app(application), ownsApplication(owns)
 {
     qApp->installEventFilter(this);
+    // The session ending asks the application to quit: the program hears of it.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, this,
+                     [this](QSessionManager &) { quitRequested = true; });
     registerScripting(this, app->signature);
 }
 
