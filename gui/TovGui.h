@@ -49,11 +49,14 @@ class TovGui : public QObject {
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
 
-    // Application and queue.
+    // Application and queue: the quit request, the application buffer, then window by
+    // window its buffers and activation; cut to 32767 characters.
     std::string GetMessageString();
     void ExitRequested();
 
-    // Windows.
+    // Windows. Every method that names an id finds its window through the registered view
+    // (kind "VIEW", else "Unable to lock window"); unknown option words end the program with
+    // "Unknown option" (WINDOW SET) or "Invalid option" (VIEW GET); WINDOW GET answers -1.
     void OpenWindow(const QRectF &frame, const char *id, const char *title);
     int CloseWindow(const char *id);
     void WindowSet(const char *option, const char *value, const char *id);
@@ -76,7 +79,8 @@ class TovGui : public QObject {
                  const char *parent);
     void DrawClear(const char *id, bool silent);
 
-    // Drawing.
+    // Drawing: each shape appends one record to the target's draw list and invalidates the
+    // area it paints. A missing target ends the program ("VIEW, BITMAP or CANVAS").
     void DrawText(double x, double y, const char *text, const char *view);
     void DrawRect(double x1, double y1, double x2, double y2, const char *view);
     void DrawDot(double x, double y, const char *view);
@@ -101,10 +105,13 @@ class TovGui : public QObject {
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The resizing mode of a view or widget created now in `window`: the window's layout,
+    // or the creator's own `standard` mode while the layout is "standard".
+    int LayoutFor(TovWindow *window, int standard) const;
+
   private:
     void RemoveChild(QWidget *child);
     void Unregister(QWidget *view);
-    int LayoutFor(TovWindow *window, int standard) const;
     void SetColour(const char *option, QColor colour, const char *view);
     bool obscured = false;
 };

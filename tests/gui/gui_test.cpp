@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QUrl>
+#include <cmath>
 
 #include "gui/TovView.h"
 #include "gui/TovWindow.h"
@@ -343,6 +344,49 @@ print "main ", view get("W", "width"), " ", view get("W", "height")
         QVERIFY2(out.contains("wide 10 279"), qPrintable(out));
         QVERIFY2(out.contains("mid 130 130"), qPrintable(out));
         QVERIFY2(out.contains("main 299 149"), qPrintable(out));
+    }
+
+    // A new view shows the panel colour; named colours with tints; components are clamped;
+    // the width of a text grows with the font size.
+    void drawSettings()
+    {
+        Program program(R"(
+window open 100,100 to 299,199, "W", "Settings"
+view 0,0 to 49,49, "FRESH", "W"
+view 50,0 to 99,49, "TINT", "W"
+draw set "bgcolor", "Panel-Background-Color, Darken-1-Tint", "TINT"
+draw set "bgcolor", 255, 255, 255, "W"
+draw set "highcolor", 300, -5, 128, "W"
+draw rect 100,0 to 109,9, "W"
+print "empty ", draw get("text-width", "", "W")
+small = draw get("text-width", "Hello", "W")
+families$ = draw get$ "fontfamily"
+family$ = left$(families$, instr(families$, "|") - 1)
+styles$ = draw get$ family$
+style$ = left$(styles$, instr(styles$, "|") - 1)
+draw set family$ + ", " + style$ + ", 60", "W"
+print "wider ", draw get("text-width", "Hello", "W") > 2 * small
+print "tall ", draw get("max-text-height", "W") > 40
+print "nofamily [", draw get$("no family is called so"), "]"
+print "drawn"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+)");
+        WAIT_FOR("drawn");
+        const QString out = Program::output();
+        QVERIFY2(out.contains("empty 0\nwider 1\ntall 1\nnofamily []\n"), qPrintable(out));
+        const QColor panel = QApplication::palette().color(QPalette::Window);
+        QImage image = Program::widget("FRESH")->grab().toImage();
+        QVERIFY(near(image.pixelColor(20, 20), panel.red(), panel.green(), panel.blue()));
+        image = Program::widget("TINT")->grab().toImage();
+        auto darker = [](int c) { return static_cast<int>(std::lround(c * (2 - 1.147))); };
+        QVERIFY(near(image.pixelColor(20, 20), darker(panel.red()), darker(panel.green()),
+                     darker(panel.blue())));
+        image = Program::widget("W")->grab().toImage();
+        QVERIFY(near(image.pixelColor(105, 5), 255, 0, 128));
+        Program::window("Settings")->close();
+        WAIT_END(program);
     }
 
     // A real X window under Xvfb: the drawing reaches the screen.
