@@ -297,19 +297,22 @@ void yyerror(const char *message)
         message = "parser stack overflow";
     char buffer[STRING_SIZE];
     int used = std::snprintf(buffer, sizeof buffer, "%s at ", message);
+    // The token's length, not its terminator, bounds it: a NUL byte is a token of its own.
     const char *token = current_token_text();
-    if (!token || !*token || *token == '\n') {
+    const int length = token ? current_token_length() : 0;
+    if (length <= 0 || *token == '\n') {
         std::snprintf(buffer + used, sizeof buffer - used, "end of line");
     } else {
         std::size_t room = sizeof buffer - used - 16;
         char *out = buffer + used;
         *out++ = '"';
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(token);
-        while (*p && std::isprint(*p) && room > 1) {
+        const auto *p = reinterpret_cast<const unsigned char *>(token);
+        const auto *end = p + length;
+        while (p < end && std::isprint(*p) && room > 1) {
             *out++ = static_cast<char>(*p++);
             room--;
         }
-        if (*p && !std::isprint(*p))
+        if (p < end && !std::isprint(*p))
             out += std::snprintf(out, 8, "0x%02x", *p);
         *out++ = '"';
         *out = '\0';
