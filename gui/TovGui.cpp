@@ -520,6 +520,17 @@ void TovGui::View(const QRectF &frame, const char *id, const char *parentId)
     view->update();
 }
 
+void TovGui::Place(QWidget *widget, const char *id, const QRectF &frame, TovView *parent,
+                   TovWindow *window, int standard)
+{
+    widget->setObjectName(QString::fromUtf8(id ? id : ""));
+    widget->setParent(parent);
+    platform::setFrame(widget, frame);
+    platform::setFollowMode(widget, static_cast<std::uint32_t>(LayoutFor(window, standard)));
+    widget->setGeometry(platform::pixels(frame));
+    widget->show();
+}
+
 void TovGui::BoxView(const QRectF &frame, const char *id, const char *label, int style,
                      const char *parentId)
 {

@@ -109,6 +109,11 @@ class TovGui : public QObject {
     // or the creator's own `standard` mode while the layout is "standard".
     int LayoutFor(TovWindow *window, int standard) const;
 
+    // Puts a new widget named `id` into `parent` with its frame (in the parent's
+    // coordinates) and the window's layout, or `standard` while the layout is "standard".
+    void Place(QWidget *widget, const char *id, const QRectF &frame, TovView *parent,
+               TovWindow *window, int standard);
+
   private:
     void RemoveChild(QWidget *child);
     void Unregister(QWidget *view);

@@ -8,11 +8,12 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <array>
+#include <utility>
 #include <cstdint>
-
-class QMouseEvent;
 
 namespace platform {
 
@@ -45,7 +46,7 @@ QFont fixedFont();
 QFont boldFont();
 
 // The last mouse event a view or control saw.
-struct MouseRecord {
+struct TOV_EXPORT MouseRecord {
     int mouseOutside = 1;
     int mouseState = -1; // -1 none, 0 moved inside, 1 entered, 2 moved outside, 3 exited,
                          // 4 pressed, 5 released
@@ -68,6 +69,48 @@ class TOV_EXPORT MouseTracked {
   public:
     virtual ~MouseTracked() = default;
     MouseRecord mouse;
+};
+
+// A Qt control that keeps a mouse record: the base of every control of the GUI
+// (Tracked<QPushButton>, Tracked<QListWidget>, ...). The events still reach the control, but
+// never its parent view: a click on a control is not a click on the view.
+template <typename Control> class Tracked : public Control, public MouseTracked {
+  public:
+    template <typename... Arguments>
+    explicit Tracked(Arguments &&...arguments) : Control(std::forward<Arguments>(arguments)...)
+    {
+        this->setMouseTracking(true);
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        mouse.pressed(event);
+        Control::mousePressEvent(event);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        mouse.released(event);
+        Control::mouseReleaseEvent(event);
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        mouse.moved(event, this->rect().contains(event->position().toPoint()));
+        Control::mouseMoveEvent(event);
+        event->accept();
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        mouse.entered(event->position());
+        Control::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        mouse.left();
+        Control::leaveEvent(event);
+    }
 };
 
 class TOV_EXPORT View : public QWidget, public MouseTracked {

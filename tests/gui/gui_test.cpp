@@ -16,6 +16,7 @@
 
 #include "gui/TovView.h"
 #include "gui/TovWindow.h"
+#include "platform/View.h"
 #include "tests/gui/harness.h"
 
 namespace {
@@ -199,16 +200,31 @@ until (instr(k$, "W:_QuitRequested") > 0)
         WAIT_FOR("pos:5:6:0:0:0 in 1");
         Program::window("Mouse")->close();
         WAIT_FOR("phase 2");
+        qsizetype mark = Program::output().size();
+        auto step = [&mark](const QString &expected) {
+            const bool seen = QTest::qWaitFor([&] { return since(mark).contains(expected); }, TIMEOUT_MS);
+            mark = Program::output().size();
+            return seen;
+        };
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 20));
-        WAIT_FOR("mouse:V:_MouseDown|V:_LeftMouseButton|\n");
+        QVERIFY(step("V:_MouseDown|V:_LeftMouseButton|\n"));
         QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 20));
-        WAIT_FOR("mouse:V:_MouseUp|\n");
+        QVERIFY(step("mouse:V:_MouseUp|\n"));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(view, &leave);
-        WAIT_FOR("mouse:V:_ExitedView|\n");
+        QVERIFY(step("mouse:V:_ExitedView|\n"));
         QCoreApplication::sendEvent(view, &enter);
-        WAIT_FOR("mouse:V:_EnteredView|\n");
+        QVERIFY(step("mouse:V:_EnteredView|\n"));
         QVERIFY(!Program::output().contains("W:_MouseDown")); // the parent saw no click
+        // Controls keep mouse records too, reported after their view's; their clicks are
+        // not the view's.
+        auto *button = new platform::Tracked<QPushButton>("Press", view);
+        button->setObjectName("BTN");
+        button->setGeometry(20, 20, 40, 20);
+        button->show();
+        QTest::mousePress(button, Qt::RightButton, {}, QPoint(3, 4));
+        QVERIFY(step("BTN:_MouseDown|BTN:_RightMouseButton|\n"));
+        QVERIFY(!Program::output().contains("V:_RightMouseButton"));
         Program::window("Mouse")->close();
         WAIT_END(program);
     }
