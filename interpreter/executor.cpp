@@ -77,9 +77,12 @@ const char *explanation[NUM_TYPECODES] = {
 
 void free_command_list()
 {
-    for (auto &block : arena)
-        for (std::size_t i = 0; i < ARENA_BLOCK; i++)
-            my_free(block[i].name);
+    // Only records handed out are initialised: every block but the last is full.
+    for (std::size_t b = 0; b < arena.size(); b++) {
+        const std::size_t used = b + 1 == arena.size() ? arena_used : ARENA_BLOCK;
+        for (std::size_t i = 0; i < used; i++)
+            my_free(arena[b][i].name);
+    }
     arena.clear();
     arena_used = ARENA_BLOCK;
     cmdroot = cmdhead = current = lastcmd = lastref = nullptr;
