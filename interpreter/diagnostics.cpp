@@ -326,7 +326,7 @@ void *my_malloc(std::size_t size)
     // memory it may not have.
     void *memory = size <= MAX_ALLOCATION ? std::malloc(size + 4) : nullptr;
     if (!memory) {
-        errorf(eFATAL, "Can't malloc %lld bytes of memory", static_cast<long long>(size));
+        errorf(eFATAL, "Can't malloc %zu bytes of memory", size);
         leave_interpreter(1);
     }
     return memory;
