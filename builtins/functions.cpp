@@ -46,6 +46,14 @@ void create_function(int code)
     cmd->args = code;
 }
 
+// The codes of the user-interface functions (and translate$), which the GUI evaluates.
+bool is_gui_code(int code)
+{
+    return (code >= 3 && code <= 7) || (code >= 44 && code <= 64) || (code >= 82 && code <= 95) ||
+           (code >= 101 && code <= 108) || (code >= 111 && code <= 114) || code == 116 ||
+           code == 118 || code == 119;
+}
+
 namespace {
 constexpr int MAX_ARITY = 6;
 
@@ -83,14 +91,6 @@ struct arguments {
     double n(int i) const { return is_string[i] ? 0 : number[i]; }
     const char *s(int i) const { return text[i] ? text[i] : ""; }
 };
-
-// The codes of the user-interface functions (and translate$), which the GUI evaluates.
-bool is_gui_code(int code)
-{
-    return (code >= 3 && code <= 7) || (code >= 44 && code <= 64) || (code >= 82 && code <= 95) ||
-           (code >= 101 && code <= 108) || (code >= 111 && code <= 114) || code == 116 ||
-           code == 118 || code == 119;
-}
 
 bool is_unassigned(int code)
 {

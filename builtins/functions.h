@@ -40,6 +40,8 @@ void create_dblrelop(char op);
 void create_strrelop(char op);
 void create_boole(char op);
 
+// True for the codes that the GUI evaluates (the user-interface functions and translate$).
+bool is_gui_code(int code);
 void function(command *cmd);
 void dblbin(command *cmd);
 void negate(command *cmd);

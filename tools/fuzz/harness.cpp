@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "builtins/functions.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "interpreter/diagnostics.h"
@@ -48,10 +49,30 @@ bool is_library(const char *name)
     return false;
 }
 
+// Where libFuzzer runs and keeps its findings; it writes there while an input crashes.
+char home_path[4096];
+
 // Only plain relative names stay inside the working directory.
 bool path_allowed(const char *path)
 {
-    return path && path[0] != '/' && !std::strstr(path, "..");
+    if (!path || std::strstr(path, ".."))
+        return false;
+    const std::size_t home_length = std::strlen(home_path);
+    return path[0] != '/' ||
+           (home_length && std::strncmp(path, home_path, home_length) == 0 && path[home_length] == '/');
+}
+
+// A process without the application object cannot run user-interface statements or
+// functions, so programs that contain them are only compiled.
+bool uses_gui(const command *from)
+{
+    for (const command *c = from; c && c != cmdhead; c = c->next) {
+        if (c->type >= cOPENWIN && c->type <= cG_STATUSBARSET)
+            return true;
+        if (c->type == cFUNCTION && is_gui_code(c->args))
+            return true;
+    }
+    return false;
 }
 
 template <typename F> F real(const char *name)
@@ -174,6 +195,8 @@ void setup()
     setrlimit(RLIMIT_FSIZE, &limit);
     char dir[] = "/tmp/tov-fuzz-XXXXXX";
     home_fd = open(".", O_RDONLY | O_DIRECTORY);
+    if (!getcwd(home_path, sizeof home_path))
+        home_path[0] = '\0';
     if (!mkdtemp(dir) || chdir(dir) != 0 || home_fd < 0) {
         std::perror("working directory");
         std::abort();
@@ -214,7 +237,7 @@ bool compile(const std::uint8_t *data, std::size_t size)
         program_state = psCOMPILING;
         compile_program();
         add_command(cEND, nullptr);
-        ok = errorlevel > eERROR;
+        ok = errorlevel > eERROR && !uses_gui(cmdroot);
     } catch (const interpreter_exit &) {
         ok = false;
     }
