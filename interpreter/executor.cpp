@@ -208,8 +208,9 @@ inline stackentry *pop_operand(double *b)
 // and `current` exactly as the routine would; every other case (a type mismatch, a name
 // not resolved yet, a division) goes to the routine itself.
 enum inline_kind : unsigned char {
-    ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikADD, ikMIN, ikMUL,
-    ikLT, ikGT, ikLE, ikGE, ikEQ, ikNE
+    ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
+    ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikLT, ikGT, ikLE, ikGE,
+    ikEQ, ikNE
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -223,6 +224,11 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
     k[cPOPDBLSYM] = ikPOPDBLSYM;
     k[cDECIDE] = ikDECIDE;
     k[cPOP] = ikPOP;
+    k[cPUSHFREE] = ikPUSHFREE;
+    k[cQGOTO] = ikQGOTO;
+    k[cSKIPONCE] = ikSKIPONCE;
+    k[cFORINCREMENT] = ikFORINCREMENT;
+    k[cFORCHECK] = ikFORCHECK;
     k[cDBLADD] = ikADD;
     k[cDBLMIN] = ikMIN;
     k[cDBLMUL] = ikMUL;
@@ -236,83 +242,6 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
 }
 
 constexpr std::array<unsigned char, NUM_TYPECODES> inline_kinds = make_inline_kinds();
-
-// Returns the next command, or null when the command must go through its routine.
-inline command *run_inline(command *cmd)
-{
-    const unsigned type = static_cast<unsigned>(cmd->type);
-    const unsigned kind = type < NUM_TYPECODES ? inline_kinds[type] : unsigned{ikROUTINE};
-    if (kind == ikROUTINE)
-        return nullptr;
-    double b;
-    switch (kind) {
-    case ikSKIP:
-        return cmd->next;
-    case ikPUSHDBL:
-        push_number(*static_cast<const double *>(cmd->pointer));
-        return cmd->next;
-    case ikPUSHDBLSYM:
-        if (!cmd->symbol)
-            return nullptr;
-        push_number(static_cast<const symbol *>(cmd->symbol)->value);
-        return cmd->next;
-    case ikPOPDBLSYM: {
-        stackentry *top = stackhead->next;
-        if (!cmd->symbol || top->type != stNUMBER)
-            return nullptr;
-        static_cast<symbol *>(cmd->symbol)->value = top->value;
-        stackhead = top;
-        return cmd->next;
-    }
-    case ikDECIDE: {
-        stackentry *top = stackhead->next;
-        if (top->type != stNUMBER)
-            return nullptr;
-        stackhead = top;
-        return top->value != 0 ? cmd->next->next : cmd->next;
-    }
-    case ikPOP:
-        if (stackhead == stackroot)
-            return nullptr;
-        stackhead = stackhead->next;
-        return cmd->next;
-    default:
-        break;
-    }
-    if (!two_numbers_on_top())
-        return nullptr;
-    stackentry *a = pop_operand(&b);
-    switch (kind) {
-    case ikADD:
-        a->value += b;
-        break;
-    case ikMIN:
-        a->value -= b;
-        break;
-    case ikMUL:
-        a->value *= b;
-        break;
-    case ikLT:
-        a->value = a->value < b ? 1 : 0;
-        break;
-    case ikGT:
-        a->value = a->value > b ? 1 : 0;
-        break;
-    case ikLE:
-        a->value = a->value <= b ? 1 : 0;
-        break;
-    case ikGE:
-        a->value = a->value >= b ? 1 : 0;
-        break;
-    case ikEQ:
-        a->value = a->value == b ? 1 : 0;
-        break;
-    default:
-        a->value = a->value != b ? 1 : 0;
-        break;
-    }
-    return cmd->next;
-}
 
 // Runs one command through its routine, traced at the debug level. Returns false when the
 // command has no routine (the run then stops).
@@ -334,23 +263,36 @@ inline bool run_routine(command *cmd)
     return true;
 }
 
-// The run without the trace. Nothing of the inline forms can end the run, switch the trace
-// on or need a signal's error, so those are checked only around the routines; every loop
-// passes a jump, which is a routine. `current` stays exact, so that even a failed
-// allocation names the right line. Returns as soon as the trace is switched on.
+// The run without the trace. Every inline form ends in a dispatch of its own (the labels'
+// addresses), so the processor predicts each form's successor separately. Nothing of the
+// inline forms can end the run, switch the trace on or need a signal's error, so those are
+// checked only around the routines and at jumps. `current` stays exact, so that even a
+// failed allocation names the right line. Returns as soon as the trace is switched on.
 void run_untraced()
 {
+    static void *const forms[] = {
+        &&routine, &&do_skip, &&do_pushdbl, &&do_pushdblsym, &&do_popdblsym, &&do_decide,
+        &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
+        &&do_add, &&do_min, &&do_mul, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq, &&do_ne,
+    };
+    static_assert(sizeof forms / sizeof forms[0] == ikNE + 1);
     command *cmd = current;
-    for (;;) {
-        current = cmd;
-        if (command *next = run_inline(cmd)) {
-            cmd = next;
-            continue;
-        }
-        if (cmd == cmdhead)
-            return;
-        if (signal_arrived)
-            raise_signal_error();
+    stackentry *top, *a;
+    double b;
+#define NEXT(to)                                                                               \
+    do {                                                                                       \
+        cmd = (to);                                                                            \
+        current = cmd;                                                                         \
+        const unsigned type_ = static_cast<unsigned>(cmd->type);                               \
+        goto *forms[type_ < NUM_TYPECODES ? inline_kinds[type_] : unsigned{ikROUTINE}];        \
+    } while (0)
+    NEXT(cmd);
+routine:
+    if (cmd == cmdhead)
+        return;
+    if (signal_arrived)
+        raise_signal_error();
+    {
         const unsigned type = static_cast<unsigned>(cmd->type);
         if (type - 1 >= 266u) {
             report_not_implemented(cmd->type);
@@ -358,11 +300,132 @@ void run_untraced()
         }
         const typecode_entry &entry = typecodes[type];
         entry.routine(cmd);
-        cmd = entry.positions_itself ? current : current->next;
-        current = cmd;
-        if (endreason != erNONE || debugging())
-            return;
+        if (!entry.positions_itself)
+            current = current->next;
     }
+    if (endreason != erNONE || debugging())
+        return;
+    NEXT(current);
+do_skip:
+    NEXT(cmd->next);
+do_pushdbl:
+    push_number(*static_cast<const double *>(cmd->pointer));
+    NEXT(cmd->next);
+do_pushdblsym:
+    if (!cmd->symbol)
+        goto routine;
+    push_number(static_cast<const symbol *>(cmd->symbol)->value);
+    NEXT(cmd->next);
+do_popdblsym:
+    top = stackhead->next;
+    if (!cmd->symbol || top->type != stNUMBER)
+        goto routine;
+    static_cast<symbol *>(cmd->symbol)->value = top->value;
+    stackhead = top;
+    NEXT(cmd->next);
+do_decide:
+    top = stackhead->next;
+    if (top->type != stNUMBER)
+        goto routine;
+    stackhead = top;
+    NEXT(top->value != 0 ? cmd->next->next : cmd->next);
+do_pop:
+    if (stackhead == stackroot)
+        goto routine;
+    stackhead = stackhead->next;
+    NEXT(cmd->next);
+do_pushfree:
+    push()->type = stFREE;
+    NEXT(cmd->next);
+do_qgoto:
+    // A jump closes every loop: a recorded signal and the jump budget of the fuzz driver
+    // are the routine's business.
+    if (signal_arrived || step_budget)
+        goto routine;
+    NEXT(cmd->jump);
+do_skiponce:
+    {
+        command *after = cmd->tag ? cmd->next->next : cmd->next;
+        cmd->tag = 0;
+        NEXT(after);
+    }
+do_forincrement:
+    top = stackhead->next;
+    if (top->type != stNUMBER || top->next->type != stNUMBER)
+        goto routine;
+    top->value += top->next->value;
+    NEXT(cmd->next);
+do_forcheck:
+    // v (the variable), s (the step), the limit, and a (the start) below them.
+    {
+        stackentry *v = stackhead->next;
+        stackentry *step = v->type == stNUMBER ? v->next : nullptr;
+        stackentry *limit = step && step->type == stNUMBER ? step->next : nullptr;
+        a = limit && limit->type == stNUMBER ? limit->next : nullptr;
+        if (!a || a == stackroot)
+            goto routine;
+        const double x = v->value, s = step->value, l = limit->value, start = a->value;
+        const bool goes_on = (start <= x && x <= l && s >= 0) || (l <= x && x <= start && s <= 0);
+        stackhead = limit;
+        a->type = stNUMBER;
+        a->value = goes_on ? 1 : 0;
+    }
+    NEXT(cmd->next);
+do_add:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value += b;
+    NEXT(cmd->next);
+do_min:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value -= b;
+    NEXT(cmd->next);
+do_mul:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value *= b;
+    NEXT(cmd->next);
+do_lt:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value = a->value < b ? 1 : 0;
+    NEXT(cmd->next);
+do_gt:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value = a->value > b ? 1 : 0;
+    NEXT(cmd->next);
+do_le:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value = a->value <= b ? 1 : 0;
+    NEXT(cmd->next);
+do_ge:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value = a->value >= b ? 1 : 0;
+    NEXT(cmd->next);
+do_eq:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value = a->value == b ? 1 : 0;
+    NEXT(cmd->next);
+do_ne:
+    if (!two_numbers_on_top())
+        goto routine;
+    a = pop_operand(&b);
+    a->value = a->value != b ? 1 : 0;
+    NEXT(cmd->next);
+#undef NEXT
 }
 
 } // namespace
