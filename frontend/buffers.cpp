@@ -193,6 +193,11 @@ bool import_lib(const char *text)
             break;
         }
     }
+    // Text compiled at run time has no import level of its own to return to.
+    if (include_stack_ptr < 0) {
+        errorf(eERROR, "Could not import '%s': compiled text cannot import libraries", text);
+        return false;
+    }
     libfile_stack[include_stack_ptr]->line = yylineno;
     include_stack_ptr++;
     if (include_stack_ptr > MAX_IMPORT_LEVEL) {
