@@ -10,12 +10,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "builtins/functions.h"
 #include "frontend/buffers.h"
@@ -62,6 +64,20 @@ bool path_allowed(const char *path)
            (home_length && std::strncmp(path, home_path, home_length) == 0 && path[home_length] == '/');
 }
 
+// The PEEK names answered by the user interface (desktop and deskbar metrics).
+bool names_desktop_metric(const char *text)
+{
+    if (!text)
+        return false;
+    std::string lowered(text);
+    for (char &c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *word : {"deskbar", "desktop", "scrollbarwidth", "menuheight", "tabheight"})
+        if (lowered.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 // A process without the application object cannot run user-interface statements or
 // functions, so programs that contain them are only compiled.
 bool uses_gui(const command *from)
@@ -70,6 +86,8 @@ bool uses_gui(const command *from)
         if (c->type >= cOPENWIN && c->type <= cG_STATUSBARSET)
             return true;
         if (c->type == cFUNCTION && is_gui_code(c->args))
+            return true;
+        if (c->type == cPUSHSTR && names_desktop_metric(static_cast<const char *>(c->pointer)))
             return true;
     }
     return false;
