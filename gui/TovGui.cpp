@@ -103,6 +103,22 @@ TovView *TovGui::FindView(const char *id, TovWindow **window)
     return view;
 }
 
+TovView *TovGui::RegisteredDrawView(const char *id)
+{
+    auto *view = dynamic_cast<TovView *>(viewList.GetView(id));
+    if (view && !view->Window())
+        ErrorGen(gui_text::UNABLE_TO_LOCK);
+    return view;
+}
+
+OffscreenTarget *TovGui::FindOffscreen(const char *id)
+{
+    for (OffscreenTarget *target : offscreenTargets)
+        if (target->Has(id))
+            return target;
+    return nullptr;
+}
+
 TovView *TovGui::FindDrawTarget(const char *id, const char *kind)
 {
     if (auto *view = dynamic_cast<TovView *>(viewList.GetView(id))) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@
 class TovInterface;
 class TovView;
 class QWidget;
+struct DrawRecord;
+
+// A drawing target that is not a registered view (a view inside an off-screen bitmap, a
+// canvas): it paints each record at once and keeps none.
+class OffscreenTarget {
+  public:
+    virtual ~OffscreenTarget() = default;
+    // True if `id` names this target.
+    virtual bool Has(const char *id) const = 0;
+    virtual void Paint(const DrawRecord &record) = 0;
+};
 
 class TovGui : public QObject {
   public:
@@ -30,6 +42,9 @@ class TovGui : public QObject {
     std::vector<QPointer<TovWindow>> windows;
     bool quitRequested = false;
     std::string messageBuffer;
+
+    // Off-screen drawing targets, asked in order after the registered views.
+    std::vector<OffscreenTarget *> offscreenTargets;
 
     // Drawing defaults shared by all targets.
     bool drawStroke = false;
@@ -46,6 +61,9 @@ class TovGui : public QObject {
     TovView *FindView(const char *id, TovWindow **window = nullptr);
     // A drawing target (kind "VIEW, BITMAP or CANVAS", or the given kind).
     TovView *FindDrawTarget(const char *id, const char *kind = gui_text::KIND_DRAW_TARGET);
+    // The registered TovView named `id`, or null (then look at the off-screen targets).
+    TovView *RegisteredDrawView(const char *id);
+    OffscreenTarget *FindOffscreen(const char *id);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
 
@@ -81,6 +99,9 @@ class TovGui : public QObject {
 
     // Drawing: each shape appends one record to the target's draw list and invalidates the
     // area it paints. A missing target ends the program ("VIEW, BITMAP or CANVAS").
+    // Hands a record to its target: appended to a registered view's draw list (the area its
+    // `area` gives for that view is invalidated) or painted on an off-screen target.
+    void Draw(const char *id, DrawRecord record, const std::function<QRectF(TovView *)> &area);
     void DrawText(double x, double y, const char *text, const char *view);
     void DrawRect(double x1, double y1, double x2, double y2, const char *view);
     void DrawDot(double x, double y, const char *view);

@@ -31,13 +31,6 @@ DrawRecord colourRecord(int kind, QColor colour, int alpha)
     return record;
 }
 
-struct ReplayState {
-    QColor high{0, 0, 0};
-    QColor low;
-    platform::DrawingMode mode = platform::DrawingMode::copy;
-    double penSize = 1;
-};
-
 QColor opaqueIn(platform::DrawingMode mode, QColor colour)
 {
     if (mode == platform::DrawingMode::copy)
@@ -45,7 +38,9 @@ QColor opaqueIn(platform::DrawingMode mode, QColor colour)
     return colour;
 }
 
-void replay(QPainter &painter, const DrawRecord &r, ReplayState &s)
+} // namespace
+
+void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
 {
     using platform::coordinate;
     const QBrush brush = platform::patternBrush(r.pattern, s.high, s.low, s.mode);
@@ -128,7 +123,6 @@ void replay(QPainter &painter, const DrawRecord &r, ReplayState &s)
         break;
     }
 }
-} // namespace
 
 TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t resizingMode)
     : lowColour(platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR)),
@@ -189,10 +183,10 @@ void TovView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), viewColor());
     painter.setFont(platform::plainFont());
-    ReplayState state;
+    PaintState state;
     state.low = platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR);
     for (const DrawRecord &record : drawList)
-        replay(painter, record, state);
+        paintRecord(painter, record, state);
 }
 
 void TovView::mousePressEvent(QMouseEvent *event)

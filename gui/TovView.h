@@ -6,6 +6,7 @@
 #include "platform/Export.h"
 
 #include <QFont>
+#include <QPainter>
 #include <QImage>
 #include <QRect>
 #include <QList>
@@ -36,6 +37,17 @@ struct DrawRecord {
     std::unique_ptr<QImage> bitmap;
     QFont font;
 };
+
+// The painter state that a replay carries from record to record.
+struct PaintState {
+    QColor high{0, 0, 0};
+    QColor low;
+    platform::DrawingMode mode = platform::DrawingMode::copy;
+    double penSize = 1;
+};
+
+// Paints one record as a repaint replays it; off-screen targets paint with it at once.
+void paintRecord(QPainter &painter, const DrawRecord &record, PaintState &state);
 
 class TOV_EXPORT TovView : public platform::View {
   public:

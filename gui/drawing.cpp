@@ -39,30 +39,42 @@ std::string trimmed(const std::string &text)
 }
 } // namespace
 
+void TovGui::Draw(const char *id, DrawRecord record, const std::function<QRectF(TovView *)> &area)
+{
+    if (TovView *view = RegisteredDrawView(id)) {
+        const QRectF invalid = area(view);
+        view->Append(std::move(record), invalid);
+    } else if (OffscreenTarget *target = FindOffscreen(id)) {
+        target->Paint(record);
+    } else {
+        Error(id, gui_text::KIND_DRAW_TARGET);
+    }
+}
+
 void TovGui::DrawText(double x, double y, const char *text, const char *id)
 {
-    TovView *view = FindDrawTarget(id);
     DrawRecord record = shape(drTEXT, drawPattern);
     record.x1 = x;
     record.y1 = y;
     record.text = L(text);
-    const QFontMetricsF metrics(view->currentFont);
-    const float fx = coordinate(x), fy = coordinate(y);
-    const QRectF area(QPointF(fx, fy - metrics.ascent()),
-                      QPointF(fx + metrics.horizontalAdvance(record.text), fy + metrics.descent()));
-    view->Append(std::move(record), area);
+    const QString shown = record.text;
+    Draw(id, std::move(record), [&](TovView *view) {
+        const QFontMetricsF metrics(view->currentFont);
+        const float fx = coordinate(x), fy = coordinate(y);
+        return QRectF(QPointF(fx, fy - metrics.ascent()),
+                      QPointF(fx + metrics.horizontalAdvance(shown), fy + metrics.descent()));
+    });
 }
 
 void TovGui::DrawRect(double x1, double y1, double x2, double y2, const char *id)
 {
-    TovView *view = FindDrawTarget(id);
     DrawRecord record = shape(drawStroke ? drRECT : drFILLED_RECT, drawPattern);
     record.x1 = coordinate(x1);
     record.y1 = coordinate(y1);
     record.x2 = coordinate(x2);
     record.y2 = coordinate(y2);
     const QRectF area = span(record.x1, record.y1, record.x2, record.y2);
-    view->Append(std::move(record), area);
+    Draw(id, std::move(record), [&](TovView *) { return area; });
 }
 
 void TovGui::DrawDot(double x, double y, const char *id)
@@ -72,31 +84,29 @@ void TovGui::DrawDot(double x, double y, const char *id)
 
 void TovGui::DrawLine(double x1, double y1, double x2, double y2, const char *id)
 {
-    TovView *view = FindDrawTarget(id);
     DrawRecord record = shape(drLINE, drawPattern);
     record.x1 = x1;
     record.y1 = y1;
     record.x2 = x2;
     record.y2 = y2;
-    view->Append(std::move(record),
-                 span(coordinate(x1), coordinate(y1), coordinate(x2), coordinate(y2)));
+    const QRectF area = span(coordinate(x1), coordinate(y1), coordinate(x2), coordinate(y2));
+    Draw(id, std::move(record), [&](TovView *) { return area; });
 }
 
 void TovGui::DrawEllipse(double x, double y, double rx, double ry, const char *id)
 {
-    TovView *view = FindDrawTarget(id);
     DrawRecord record = shape(drawStroke ? drELLIPSE : drFILLED_ELLIPSE, drawPattern);
     record.x1 = x;
     record.y1 = y;
     record.x2 = rx;
     record.y2 = ry;
     const float fx = coordinate(x), fy = coordinate(y), frx = coordinate(rx), fry = coordinate(ry);
-    view->Append(std::move(record), span(fx - frx, fy - fry, fx + frx, fy + fry));
+    const QRectF area = span(fx - frx, fy - fry, fx + frx, fy + fry);
+    Draw(id, std::move(record), [&](TovView *) { return area; });
 }
 
 void TovGui::DrawCurve(const double p[8], const char *id)
 {
-    TovView *view = FindDrawTarget(id);
     DrawRecord record = shape(drawStroke ? drCURVE : drFILLED_CURVE, drawPattern);
     record.x1 = p[0];
     record.y1 = p[1];
@@ -113,14 +123,17 @@ void TovGui::DrawCurve(const double p[8], const char *id)
         top = std::min(top, p[i + 1]);
         bottom = std::max(bottom, p[i + 1]);
     }
-    view->Append(std::move(record),
-                 span(coordinate(left), coordinate(top), coordinate(right), coordinate(bottom)));
+    const QRectF area = span(coordinate(left), coordinate(top), coordinate(right), coordinate(bottom));
+    Draw(id, std::move(record), [&](TovView *) { return area; });
 }
 
 void TovGui::SetColour(const char *option, QColor colour, const char *id)
 {
-    TovView *view = FindDrawTarget(id);
-    if (contains(option, "BGColor")) {
+    TovView *view = RegisteredDrawView(id);
+    OffscreenTarget *offscreen = view ? nullptr : FindOffscreen(id);
+    if (!view && !offscreen)
+        Error(id, gui_text::KIND_DRAW_TARGET);
+    if (view && contains(option, "BGColor")) {
         view->setViewColor(colour);
     } else if (contains(option, "HighColor") || contains(option, "LowColor")) {
         const bool high = contains(option, "HighColor");
@@ -130,6 +143,10 @@ void TovGui::SetColour(const char *option, QColor colour, const char *id)
         record.green = colour.green();
         record.blue = colour.blue();
         record.alpha = colour.alpha();
+        if (offscreen) {
+            offscreen->Paint(record);
+            return;
+        }
         (high ? view->highColour : view->lowColour) = colour;
         view->Append(std::move(record), QRectF());
     } else {
@@ -223,12 +240,12 @@ void TovGui::DrawSet1(const char *text, const char *id)
             }
         }
     }
-    TovView *view = FindDrawTarget(id);
-    view->currentFont = font;
     DrawRecord record;
     record.kind = drFONT;
     record.font = font;
-    view->Append(std::move(record), QRectF());
+    if (TovView *view = RegisteredDrawView(id))
+        view->currentFont = font;
+    Draw(id, std::move(record), [](TovView *) { return QRectF(); });
 }
 
 void TovGui::DrawSet2(int stroke, const char *pattern)

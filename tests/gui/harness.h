@@ -18,6 +18,7 @@ class Program {
     static QString output();
     bool finished() const;
     int exitCode() const;
+    TovInterface *application() const { return app.get(); }
     // The widget of the program whose objectName is `id` (a view or widget) or whose
     // title is `id` (a window).
     static QWidget *widget(const QString &id);
