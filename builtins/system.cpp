@@ -243,9 +243,9 @@ char *peek_string(const char *name)
         return my_strdup("ZETA");
     if (key == "directory")
         return directory_of_executable();
-    // The application object passes no launch documents on in this build.
+    // The document the desktop opened the program with, if any.
     if (key == "refsreceived")
-        return my_strdup("");
+        return my_strdup(tov_refs_received());
     if (key == "argument" || key == "arguments") {
         if (remaining_arguments() == 0)
             return my_strdup("");
