@@ -1,6 +1,7 @@
 // The GUI library's `ti_` functions: each carries its statement to the GUI thread as one
 // synchronous call and brings the result back; a GUI error there ends the program. Also
 // the library's table, Qt's start on the main thread and the end sequence.
+#include <clocale>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -103,6 +104,9 @@ const char *start(TovInterface *app)
         qt_starting = true;
         auto *application = new QApplication(qt_argc, qt_argv);
         qt_starting = false;
+        // QApplication takes the locale from the environment; numbers are printed and read
+        // the same way in every locale (a German locale would print 3,5).
+        std::setlocale(LC_NUMERIC, "C");
         application->setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(app->signature));
     }
