@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builtins/numeric.h"
 #include "frontend/buffers.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
@@ -453,8 +454,7 @@ void myend(command *) { endreason = erEND; }
 void myexit(command *)
 {
     const double code = pop_number();
-    exitcode = code != code ? 0 : (code > 2147483647.0 || code < -2147483648.0) ? (code > 0 ? 2147483647 : -2147483647)
-                                                          : static_cast<int>(code);
+    exitcode = to_int(code);
     endreason = erEXIT;
 }
 

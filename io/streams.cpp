@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -145,16 +146,7 @@ void flush_streams()
 
 void sync_streams() { std::fflush(nullptr); }
 
-int stream_number(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT_MAX;
-    if (value <= -2147483648.0)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
+int stream_number(double value) { return to_int(value); }
 
 bool badstream(int n, int code)
 {
