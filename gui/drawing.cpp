@@ -206,9 +206,9 @@ void TovGui::DrawSet(const char *option, const char *name, const char *id)
 
 void TovGui::DrawSet1(const char *text, const char *id)
 {
-    const std::string spec = text ? text : "";
+    const std::string font_text = text ? text : "";
     QFont font = platform::plainFont();
-    if (spec.find(',') == std::string::npos) {
+    if (font_text.find(',') == std::string::npos) {
         if (contains(text, "system-fixed") && !contains(text, "system-plain"))
             font = platform::fixedFont();
         else if (contains(text, "system-bold") && !contains(text, "system-plain"))
@@ -216,18 +216,18 @@ void TovGui::DrawSet1(const char *text, const char *id)
     } else {
         std::string parts[3];
         std::size_t start = 0;
-        for (int i = 0; i < 3 && start <= spec.size(); i++) {
-            const std::size_t comma = spec.find(',', start);
-            parts[i] = trimmed(spec.substr(start, comma == std::string::npos ? std::string::npos
+        for (int i = 0; i < 3 && start <= font_text.size(); i++) {
+            const std::size_t comma = font_text.find(',', start);
+            parts[i] = trimmed(font_text.substr(start, comma == std::string::npos ? std::string::npos
                                                                             : comma - start));
             if (comma == std::string::npos) {
-                start = spec.size() + 1;
+                start = font_text.size() + 1;
                 break;
             }
             start = comma + 1;
         }
         const QString family = QString::fromStdString(parts[0]);
-        const bool commas2 = std::count(spec.begin(), spec.end(), ',') >= 2;
+        const bool commas2 = std::count(font_text.begin(), font_text.end(), ',') >= 2;
         if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
             font = QFontDatabase::font(family, "Regular", font.pointSize());
             font.setFamily(family);

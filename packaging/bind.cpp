@@ -207,7 +207,7 @@ bool put_text(FILE *to, const std::string &text, long *count)
     return std::fwrite(text.data(), 1, text.size(), to) == text.size();
 }
 
-// Parts 2 to 5 of the layout: the libraries, the two import lines and the main program.
+// Sections 2 to 5 of the layout: the libraries, the two import lines and the main program.
 bool write_source_block(FILE *out, FILE *main_source, long *count)
 {
     for (int i = 1; i < libfile_chain_length; i++) {

@@ -20,7 +20,7 @@ char *find_running_interpreter(const char *argv0);
 // the end of its file (then its source is read, see bound_program_text); else 0. Reads
 // `interpreter_path`. A damaged trailer is an error that ends the run.
 int isbound();
-// The source block of a bound executable (parts 2 to 5 of the layout), or null.
+// The source block of a bound executable (sections 2 to 5 of the layout), or null.
 const char *bound_program_text();
 // Makes the bound program the lexer's main input: the embedded block through zread, or
 // the source block read from the trailer.
