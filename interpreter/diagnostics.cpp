@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "frontend/buffers.h"
 #include "frontend/lexer_interface.h"
 #include "interpreter/executor.h"
@@ -64,8 +67,38 @@ bool find_location(const char **file, int *line)
 }
 } // namespace
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+#define TOV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Without a ceiling the kernel grants memory it does not have and ends the process once it
+// is used (a runaway recursion, an ever growing array); with the heap limited to half the
+// machine's memory the allocator fails first and the run ends with "Can't malloc", while
+// the rest of the system keeps room. A limit set from outside is kept; the address
+// sanitizer needs its reserved space.
+void limit_heap_to_memory()
+{
+#ifndef TOV_ADDRESS_SANITIZER
+    struct rlimit limit {};
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0 || getrlimit(RLIMIT_DATA, &limit) != 0 ||
+        limit.rlim_cur != RLIM_INFINITY)
+        return;
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page_size) / 2;
+    setrlimit(RLIMIT_DATA, &limit);
+#endif
+}
+} // namespace
+
 void init_diagnostics()
 {
+    static const bool limited = (limit_heap_to_memory(), true);
+    (void)limited;
     if (!string)
         string = static_cast<char *>(std::calloc(STRING_SIZE, 1));
     if (!errorstring)
@@ -229,7 +262,11 @@ const char *after_first_dot(const char *name)
 
 void dump_sub(bool short_form)
 {
+    // After an error in a runaway recursion the trace would run to millions of lines; the
+    // innermost calls say where it happened, the rest is counted.
+    constexpr long SHORT_TRACE_CALLS = 100;
     bool any = false;
+    long shown = 0, hidden = 0;
     char line[STRING_SIZE];
     for (stackentry *e = stackhead->next; e && e != stackroot; e = e->next) {
         if (e->type != stRETADDCALL)
@@ -240,9 +277,18 @@ void dump_sub(bool short_form)
         if (!any && !short_form)
             error(eDUMP, "Executing in:");
         any = true;
+        if (short_form && shown == SHORT_TRACE_CALLS) {
+            hidden++;
+            continue;
+        }
+        shown++;
         const char *called = call->pointer ? static_cast<const char *>(call->pointer) : "";
         std::snprintf(line, sizeof line, "sub %s() called in %s,%d", after_first_dot(called),
                       call->lib ? call->lib->path : "", call->line);
+        error(eDUMP, line);
+    }
+    if (hidden) {
+        std::snprintf(line, sizeof line, "... and %ld more subroutine calls", hidden);
         error(eDUMP, line);
     }
     if (!short_form) {
