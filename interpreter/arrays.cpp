@@ -199,14 +199,16 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
         if (extents[i] > static_cast<double>(INT_MAX))
             allocation_failed(total * (kind == 's' ? sizeof(char *) : sizeof(double)));
     }
-    array *arr = create_array(kind, dimensions);
-    for (int i = 0; i < dimensions; i++)
-        arr->bounds[i] = static_cast<int>(extents[i]);
     const long count = static_cast<long>(total);
     // An empty string costs a small heap block besides its pointer.
     const double needed = total * (kind == 's' ? sizeof(char *) + 32.0 : sizeof(double));
-    arr->elements =
+    // The elements come first: a refused block then leaves no descriptor behind.
+    void *elements =
         allocate_elements(total, kind == 's' ? sizeof(char *) : sizeof(double), needed);
+    array *arr = create_array(kind, dimensions);
+    for (int i = 0; i < dimensions; i++)
+        arr->bounds[i] = static_cast<int>(extents[i]);
+    arr->elements = elements;
     if (old) {
         const long old_count = element_count(old);
         int indices[MAX_DIMENSIONS];
