@@ -12,6 +12,7 @@
 namespace {
 // Predefined variables keep their plain name, so that every file reaches the same one.
 bool is_predefined(const char *name) { return std::strcmp(name, "tovos$") == 0; }
+} // namespace
 
 const char *base_name(const char *path)
 {
@@ -20,7 +21,6 @@ const char *base_name(const char *path)
     const char *sep = slash > backslash ? slash : backslash;
     return sep ? sep + 1 : path;
 }
-} // namespace
 
 libfile *new_file(const char *fullname, const char *shortname)
 {

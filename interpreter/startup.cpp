@@ -17,6 +17,7 @@
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
+#include "interpreter/names.h"
 #include "interpreter/stack.h"
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
@@ -169,15 +170,6 @@ void set_library_path(const char *path)
     std::snprintf(library_path, sizeof library_path, "%s", path);
 }
 
-const char *base_name_of(const char *path)
-{
-    if (const char *backslash = std::strrchr(path, '\\'))
-        return backslash + 1;
-    if (const char *slash = std::strrchr(path, '/'))
-        return slash + 1;
-    return path;
-}
-
 // Rule of the file name: the first one opens the main program, later ones are arguments.
 void take_file_name(char *word, const char *name)
 {
@@ -193,7 +185,7 @@ void take_file_name(char *word, const char *name)
         exitcode = 1;
         end_it();
     }
-    progname = my_strdup(base_name_of(main_file_name));
+    progname = my_strdup(base_name(main_file_name));
 }
 
 // The documentation options: true if the word was one of them (and was handled).
