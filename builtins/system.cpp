@@ -90,20 +90,6 @@ const char *infolevel_word()
 
 int remaining_arguments() { return tovargc > arguments_taken ? tovargc - arguments_taken : 0; }
 
-char *directory_of_executable()
-{
-    if (appdirectory && *appdirectory)
-        return my_strdup(appdirectory);
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return my_strdup("");
-    path[length] = '\0';
-    if (char *slash = std::strrchr(path, '/'))
-        *(slash == path ? slash + 1 : slash) = '\0';
-    return my_strdup(path);
-}
-
 void set_infolevel_word(const char *word)
 {
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
@@ -242,7 +228,7 @@ char *peek_string(const char *name)
     if (key == "os")
         return my_strdup("ZETA");
     if (key == "directory")
-        return directory_of_executable();
+        return my_strdup(appdirectory ? appdirectory : "");
     // The document the desktop opened the program with, if any.
     if (key == "refsreceived")
         return my_strdup(tov_refs_received());

@@ -432,8 +432,12 @@ int mmain(int argc, char **argv)
         infolevel = eWARNING;
         library_path[0] = '\0';
         interpreter_path = find_running_interpreter(argc > 0 ? argv[0] : "tov");
-        if (!appdirectory)
+        // peek$("directory") reads it; without the application's answer it is the
+        // interpreter's own directory.
+        if (!appdirectory || !*appdirectory) {
+            my_free(appdirectory);
             appdirectory = directory_of(interpreter_path);
+        }
         is_bound = isbound();
         parse_arguments(argc, argv);
         trim_library_path();
