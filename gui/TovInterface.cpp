@@ -15,6 +15,7 @@
 #include "gui/ti.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/startup.h"
+#include "packaging/bind.h"
 
 #ifndef TOV_GUI_LIBDIR
 #define TOV_GUI_LIBDIR "/usr/local/lib/tov"
@@ -44,9 +45,9 @@ std::string executable_directory()
 
 // The library beside the executable wins over the installed one, so a build tree and a
 // bound program carried with its library run without installing.
-void *open_gui_library(std::string &failure)
+void *open_gui_library(const std::string &directory, std::string &failure)
 {
-    const std::string candidates[] = {executable_directory() + "/" + GUI_LIBRARY,
+    const std::string candidates[] = {directory + "/" + GUI_LIBRARY,
                                       std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
     for (const std::string &path : candidates) {
         if (access(path.c_str(), F_OK) != 0)
@@ -65,7 +66,7 @@ void *open_gui_library(std::string &failure)
 } // namespace
 
 TovInterface::TovInterface(int count, char **vector, const char *sig)
-    : argc(count), argv(vector), signature(sig && *sig ? sig : "application/x-vnd.tov-app"),
+    : argc(count), argv(vector), signature(sig && *sig ? sig : DEFAULT_SIGNATURE),
       applicationDirectory(executable_directory())
 {
     tov_app = this;
@@ -135,7 +136,7 @@ const TovGuiTable &TovInterface::Gui()
         if (const char *reason = table->Start(this))
             failure = reason;
     } else {
-        void *handle = open_gui_library(failure);
+        void *handle = open_gui_library(applicationDirectory, failure);
         if (handle) {
             auto get = reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
             if (get)
