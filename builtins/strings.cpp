@@ -272,32 +272,24 @@ long long collect_fields(const char *text, const separator_set &is_separator, bo
 {
     long long count = 0;
     const char *p = text;
-    if (split) {
-        if (!*p)
-            return 0;
-        for (;;) {
-            const char *start = p;
-            while (*p && !is_separator(*p))
+    if (split && !*p)
+        return 0;
+    for (;;) {
+        if (!split) {
+            while (is_separator(*p))
                 p++;
-            if (fields)
-                fields[count + 1] = my_strndup(start, static_cast<std::size_t>(p - start));
-            count++;
             if (!*p)
                 return count;
-            p++;
         }
-    }
-    for (;;) {
-        while (is_separator(*p))
-            p++;
-        if (!*p)
-            return count;
         const char *start = p;
         while (*p && !is_separator(*p))
             p++;
         if (fields)
             fields[count + 1] = my_strndup(start, static_cast<std::size_t>(p - start));
         count++;
+        if (!*p)
+            return count;
+        p++;
     }
 }
 

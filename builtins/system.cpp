@@ -272,20 +272,19 @@ double peek_stream(double stream)
 void poke(command *cmd)
 {
     bool done;
+    std::string name;
     if (cmd->tag == 's') {
         char *value = pop_string_owned();
-        const std::string name = lowered(pop_string());
+        name = lowered(pop_string());
         done = poke_string(name, value);
         my_free(value);
-        if (!done)
-            error(eERROR, name[0] == '#' ? "don't use quotes when poking into file" : "invalid poke");
     } else {
         const double value = pop_number();
-        const std::string name = lowered(pop_string());
+        name = lowered(pop_string());
         done = poke_number(name, value);
-        if (!done)
-            error(eERROR, name[0] == '#' ? "don't use quotes when poking into file" : "invalid poke");
     }
+    if (!done)
+        error(eERROR, name[0] == '#' ? "don't use quotes when poking into file" : "invalid poke");
 }
 
 // Pops the value (a string for kind 'S', a byte for 'D') and the stream number, and writes
