@@ -102,14 +102,11 @@ void link_label(command *cmd)
         labelroot = cmd;
     labelhead = cmd;
     const char *name = label_name(cmd);
-    if (!name)
+    if (!name || cmd->type == cEND_FUNCTION)
         return;
     auto &index = cmd->type == cUSER_FUNCTION ? first_sub
                   : cmd->type == cSUBLINK     ? first_link
-                  : cmd->type == cLABEL       ? first_label
                                               : first_label;
-    if (cmd->type == cEND_FUNCTION)
-        return;
     index.emplace(name, cmd);
 }
 
@@ -367,12 +364,15 @@ void forcheck(command *)
     a_entry->value = goes_on ? 1 : 0;
 }
 
+// Pushes a switch mark, the bottom of a SWITCH statement's entries. Advances.
 void push_switch_mark(command *)
 {
     stackentry *entry = push();
     entry->type = stSWITCH_MARK;
 }
 
+// Removes a SWITCH statement's entries down to its mark, or down to the return address,
+// keeping the top args entries. Advances.
 void clean_switch_mark(command *cmd) { remove_switch_entries(cmd->args, cmd->tag != 0); }
 
 // Marks the switch value as matched, so the following cases fall through. Advances.
@@ -458,4 +458,5 @@ void myexit(command *)
     endreason = erEXIT;
 }
 
+// Labels, marks and data items do nothing when run. Advances.
 void nop(command *) {}
