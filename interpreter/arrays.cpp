@@ -9,6 +9,7 @@
 
 #include <sys/sysinfo.h>
 
+#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
@@ -25,18 +26,6 @@ long element_count(const array *arr)
     for (int i = 0; i < arr->dimensions; i++)
         total *= arr->bounds[i];
     return total;
-}
-
-// A number shown with %d in a message: truncated, and held inside the range of int.
-int shown_int(double value)
-{
-    if (value != value)
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 [[noreturn]] void allocation_failed(double bytes)
@@ -189,22 +178,22 @@ bool pop_extents(command *cmd, const array *old, double *extents, bool *grows)
 // Builds the grown (or new) array and moves the old elements into it.
 array *build_array(char kind, int dimensions, const double *extents, array *old)
 {
+    const std::size_t size = kind == 's' ? sizeof(char *) : sizeof(double);
     double total = 1;
     for (int i = 0; i < dimensions; i++) {
         total *= extents[i];
         if (total >= static_cast<double>(LONG_MAX / 16))
-            allocation_failed(total * (kind == 's' ? sizeof(char *) : sizeof(double)));
+            allocation_failed(total * size);
     }
     for (int i = 0; i < dimensions; i++) {
         if (extents[i] > static_cast<double>(INT_MAX))
-            allocation_failed(total * (kind == 's' ? sizeof(char *) : sizeof(double)));
+            allocation_failed(total * size);
     }
     const long count = static_cast<long>(total);
     // An empty string costs a small heap block besides its pointer.
-    const double needed = total * (kind == 's' ? sizeof(char *) + 32.0 : sizeof(double));
+    const double needed = total * (kind == 's' ? size + 32.0 : size);
     // The elements come first: a refused block then leaves no descriptor behind.
-    void *elements =
-        allocate_elements(total, kind == 's' ? sizeof(char *) : sizeof(double), needed);
+    void *elements = allocate_elements(total, size, needed);
     array *arr = create_array(kind, dimensions);
     for (int i = 0; i < dimensions; i++)
         arr->bounds[i] = static_cast<int>(extents[i]);
@@ -337,7 +326,7 @@ void doarray(command *cmd)
         const double index = pop_number();
         const int bound = arr->bounds[i];
         if (!(index > -1 && index < bound)) {
-            errorf(eERROR, "index %d (=%d) out of range", arr->dimensions - i, shown_int(index));
+            errorf(eERROR, "index %d (=%d) out of range", arr->dimensions - i, to_int(index));
             my_free(text);
             return;
         }
