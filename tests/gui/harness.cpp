@@ -16,7 +16,8 @@
 
 namespace {
 std::mutex captured_lock;
-QByteArray captured;
+// Never destroyed: the copying thread may still append while the process exits.
+QByteArray &captured = *new QByteArray;
 int original_stdout = -1;
 QTemporaryDir *scratch;
 
