@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <climits>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "builtins/functions.h"
+#include "builtins/numeric.h"
 #include "frontend/buffers.h"
 #include "gui/messages.h"
 #include "gui/TovInterface.h"
@@ -38,19 +38,6 @@ int winopened;
 void stamp(const command *cmd)
 {
     ti_SetCurrentLineNumber(cmd->line, cmd->lib ? cmd->lib->shortname : "main", tov_app);
-}
-
-// Integers for the GUI are the number truncated toward zero; NaN counts as 0 and numbers
-// beyond the range of int stop at its ends.
-int to_int(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
 }
 
 // The arguments of one statement or function, popped last first and kept in source order.
