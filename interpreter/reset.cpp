@@ -71,7 +71,6 @@ void reset_interpreter()
     lastdata = nullptr;
     reset_docu();
     close_streams();
-    reset_subroutines();
     reset_data();
     reset_parser_state();
     lexer_reset();

@@ -137,12 +137,6 @@ void create_docu_array()
     sym->pointer = arr;
 }
 
-void reset_subroutines()
-{
-    docu_first = docu_last = nullptr;
-    docu_count = 0;
-}
-
 // FUNCTION_OR_ARRAY / STRINGFUNCTION_OR_ARRAY with the qualified name.
 void create_function_or_array(const char *name, bool string_result)
 {

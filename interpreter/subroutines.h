@@ -21,8 +21,6 @@ extern command *firstref;
 // CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN: the way out of a subroutine; `supplied` is
 // 0 nothing, 1 a number, 2 a string; `kind` the subroutine's kind (1 numeric, 2 string).
 void create_sub_return(int supplied, int kind);
-// Forgets the documentation lines (before a new program is compiled).
-void reset_subroutines();
 
 // The entry of the subroutine a qualified name calls: its own, or the one a library
 // exports under the "main." form of the name. Null when there is none.
