@@ -370,13 +370,7 @@ void execute(command *cmd)
     my_free(name_entry->pointer);
     name_entry->pointer = nullptr;
     name_entry->type = stFREE;
-    command *entry = search_label(qualified, slSUB);
-    if (!entry) {
-        const char *dot = std::strchr(qualified, '.');
-        char exported[DOTIFY_SIZE + 16];
-        std::snprintf(exported, sizeof exported, "main%s", dot);
-        entry = search_label(exported, slLINK);
-    }
+    command *entry = find_subroutine(qualified);
     if (!entry) {
         errorf(eERROR, "subroutine '%s' not defined", qualified);
         return;
