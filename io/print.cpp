@@ -236,13 +236,6 @@ void create_myread(char kind, int line_input)
     cmd->args = line_input;
 }
 
-// ONESTRING with a copy of the text.
-void create_onestring(const char *text)
-{
-    command *cmd = add_command(cONESTRING, nullptr);
-    cmd->pointer = my_strdup(text);
-}
-
 // Writes one item to the selected stream: 'd' a number (a blank first when the previous
 // item was a number), 's' a string, 'n' a newline, 't' a tab, 'u'/'U' a number with a
 // USING format (and separators). Pops the item's operands even when the stream may not be

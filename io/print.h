@@ -15,7 +15,6 @@ extern int read_controls;
 
 void create_print(char kind);
 void create_myread(char kind, int line_input);
-void create_onestring(const char *text);
 // Turns the backslash sequences of a string literal into characters, in place.
 char *replace(char *text);
 
