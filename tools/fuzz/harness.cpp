@@ -79,11 +79,14 @@ bool names_desktop_metric(const char *text)
 }
 
 // A process without the application object cannot run user-interface statements or
-// functions, so programs that contain them are only compiled.
+// functions, so programs that contain them (or BIND) are only compiled.
 bool uses_gui(const command *from)
 {
     for (const command *c = from; c && c != cmdhead; c = c->next) {
         if (c->type >= cOPENWIN && c->type <= cG_STATUSBARSET)
+            return true;
+        // BIND copies the running executable, which here is the fuzzer.
+        if (c->type == cBIND)
             return true;
         if (c->type == cFUNCTION && is_gui_code(c->args))
             return true;
