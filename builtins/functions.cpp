@@ -49,9 +49,12 @@ void create_function(int code)
 // The codes of the user-interface functions (and translate$), which the GUI evaluates.
 bool is_gui_code(int code)
 {
-    return (code >= 3 && code <= 7) || (code >= 44 && code <= 64) || (code >= 82 && code <= 95) ||
-           (code >= 101 && code <= 108) || (code >= 111 && code <= 114) || code == 116 ||
-           code == 118 || code == 119;
+    return (code >= fMESSAGE && code <= fMOUSEMOVE) ||
+           (code >= fTRANSLATE && code <= fSOUNDPLAY) ||
+           (code >= fWINDOWGET && code <= fTHREADGET) ||
+           (code >= fCOLUMNBOXGET && code <= fBITMAPSAVE) ||
+           (code >= fDRAWIMAGE && code <= fDRAWGET4) || code == fALERT || code == fDRAWSVG ||
+           code == fDRAWIMAGE2;
 }
 
 namespace {
