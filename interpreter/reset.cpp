@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "builtins/data.h"
-#include "builtins/data.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "frontend/lexer_interface.h"
@@ -68,7 +67,6 @@ void reset_interpreter()
     labelcount = 0;
     in_loop = 0;
     firstref = nullptr;
-    lastdata = nullptr;
     reset_docu();
     close_streams();
     reset_data();
