@@ -22,7 +22,6 @@ class TovList {
     int GetType(const char *id) const;
     int CountItems() const { return static_cast<int>(names.size()); }
     QWidget *ItemAt(int index) const;
-    const std::string &NameAt(int index) const { return names[index]; }
     void PrintOut() const;
 
   private:
