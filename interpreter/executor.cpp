@@ -3,6 +3,8 @@
 #include "interpreter/executor.h"
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -209,8 +211,8 @@ inline stackentry *pop_operand(double *b)
 // not resolved yet, a division) goes to the routine itself.
 enum inline_kind : unsigned char {
     ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
-    ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikLT, ikGT, ikLE, ikGE,
-    ikEQ, ikNE
+    ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikDIV, ikLT, ikGT, ikLE,
+    ikGE, ikEQ, ikNE
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -232,6 +234,7 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
     k[cDBLADD] = ikADD;
     k[cDBLMIN] = ikMIN;
     k[cDBLMUL] = ikMUL;
+    k[cDBLDIV] = ikDIV;
     k[cLT] = ikLT;
     k[cGT] = ikGT;
     k[cLE] = ikLE;
@@ -273,7 +276,8 @@ void run_untraced()
     static void *const forms[] = {
         &&routine, &&do_skip, &&do_pushdbl, &&do_pushdblsym, &&do_popdblsym, &&do_decide,
         &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
-        &&do_add, &&do_min, &&do_mul, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq, &&do_ne,
+        &&do_add, &&do_min, &&do_mul, &&do_div, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq,
+        &&do_ne,
     };
     static_assert(sizeof forms / sizeof forms[0] == ikNE + 1);
     command *cmd = current;
@@ -388,6 +392,13 @@ do_mul:
         goto routine;
     a = pop_operand(&b);
     a->value *= b;
+    NEXT(cmd->next);
+do_div:
+    // A divisor too small to divide by has a message of its own.
+    if (!two_numbers_on_top() || std::fabs(stackhead->next->value) < DBL_MIN)
+        goto routine;
+    a = pop_operand(&b);
+    a->value /= b;
     NEXT(cmd->next);
 do_lt:
     if (!two_numbers_on_top())
