@@ -95,7 +95,6 @@ void TovInterface::InterpreterMain()
     ti_exit(code, this);
     std::fflush(stdout);
     std::lock_guard<std::mutex> lock(mutex);
-    interpreterDone = true;
     interpreterFinished = true;
     changed.notify_all();
 }
@@ -103,7 +102,7 @@ void TovInterface::InterpreterMain()
 int TovInterface::Run()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return interpreterDone || guiState == GuiState::wanted; });
+    changed.wait(lock, [this] { return interpreterFinished || guiState == GuiState::wanted; });
     if (guiState == GuiState::wanted) {
         lock.unlock();
         const char *failure = table->Start(this);

@@ -83,7 +83,8 @@ class TovInterface {
     const char *(*translate)(const char *text) = nullptr;
     void (*stop)(int code) = nullptr;
     TovGui *gui = nullptr;
-    // Set when the interpreter thread has run its last statement and its end sequence.
+    // Set when the interpreter thread has run its last statement and its end sequence;
+    // written under `mutex`, so that Run's wait sees it.
     std::atomic<bool> interpreterFinished{false};
 
   private:
@@ -101,7 +102,6 @@ class TovInterface {
     std::condition_variable changed;
     GuiState guiState = GuiState::none;
     std::string guiFailure;
-    bool interpreterDone = false;
     const TovGuiTable *table = nullptr;
     std::thread interpreterThread;
 };
