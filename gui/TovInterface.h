@@ -66,8 +66,6 @@ class TovInterface {
     // from the interpreter thread instead of by Run.
     static void AttachGui(const TovGuiTable *table);
 
-    const std::string &GetApplicationDirectory() const { return applicationDirectory; }
-
     // Fields shared with the GUI library (it reads and writes them on the GUI thread while
     // the interpreter waits for it).
     int argc;
