@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -33,10 +34,14 @@ bool stdout_failed;
 // shell commands keep the usual behaviour.
 void ignore_sigpipe(int) {}
 
-void set_stream_error(int code, const char *text)
+// Keeps a failure of OPEN or SEEK: the code for peek("error"), the text for CHECKOPEN.
+__attribute__((format(printf, 2, 3))) void set_stream_error(int code, const char *format, ...)
 {
     errorcode = code;
-    std::snprintf(errorstring, STRING_SIZE, "%s", text);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(errorstring, STRING_SIZE, format, args);
+    va_end(args);
 }
 
 bool valid_mode(const char *mode)
@@ -156,7 +161,7 @@ bool badstream(int n, int code)
     std::snprintf(text, sizeof text, "invalid stream: %d (can handle only streams from %d to %d)",
                   n, FIRST_STREAM, LAST_STREAM);
     if (code)
-        set_stream_error(code, text);
+        set_stream_error(code, "%s", text);
     else
         error(eERROR, text);
     return true;
@@ -290,13 +295,11 @@ void myopen(command *cmd)
     result->type = stNUMBER;
     result->value = 0;
     if (n < FIRST_STREAM || n > LAST_STREAM) {
-        errorcode = seBADNUMBER;
-        std::snprintf(errorstring, STRING_SIZE, "invalid stream number %d", n);
+        set_stream_error(seBADNUMBER, "invalid stream number %d", n);
     } else if (stream_modes[n] != smCLOSED) {
         set_stream_error(seINUSE, "stream already in use");
     } else if (!valid_mode(mode)) {
-        errorcode = seBADMODE;
-        std::snprintf(errorstring, STRING_SIZE, "'%s' is not a valid filemode", mode);
+        set_stream_error(seBADMODE, "'%s' is not a valid filemode", mode);
     } else if (FILE *file = open_file(name, mode)) {
         streams[n] = file;
         stream_modes[n] = mode[0] == 'r' ? smREAD : smWRITE;
@@ -304,9 +307,7 @@ void myopen(command *cmd)
         result->value = n;
     } else {
         const int err = errno;
-        errorcode = seCANTOPEN;
-        std::snprintf(errorstring, STRING_SIZE, "could not open '%s': %s", name,
-                      my_strerror(err));
+        set_stream_error(seCANTOPEN, "could not open '%s': %s", name, my_strerror(err));
     }
     my_free(mode);
     my_free(name);
@@ -359,19 +360,15 @@ void myseek(command *cmd)
     else
         whence = -1;
     if (whence < 0) {
-        errorcode = seBADSEEKMODE;
-        std::snprintf(errorstring, STRING_SIZE, "seek mode '%s' is none of begin,end,here", mode);
+        set_stream_error(seBADSEEKMODE, "seek mode '%s' is none of begin,end,here", mode);
     } else if (n == STDIO_STREAM || n == -STDIO_STREAM) {
         result->value = 1;
     } else if (badstream(n, 0)) {
         result->value = 1; // already reported; CHECKSEEK must not report it again
     } else if (stream_modes[n] != smREAD && stream_modes[n] != smWRITE) {
-        errorcode = seNOTOPEN;
-        std::snprintf(errorstring, STRING_SIZE, "stream %d not open", n);
+        set_stream_error(seNOTOPEN, "stream %d not open", n);
     } else if (std::fseek(streams[n], offset, whence) != 0) {
-        errorcode = seCANTSEEK;
-        std::snprintf(errorstring, STRING_SIZE, "could not position stream %d to byte %ld", n,
-                      offset);
+        set_stream_error(seCANTSEEK, "could not position stream %d to byte %ld", n, offset);
     } else {
         result->value = 1;
     }
