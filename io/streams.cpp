@@ -350,15 +350,13 @@ void myseek(command *cmd)
     result->value = 0;
     for (char *c = mode; *c; c++)
         *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    int whence = SEEK_SET;
+    int whence = -1;
     if (std::strcmp(mode, "begin") == 0)
         whence = SEEK_SET;
     else if (std::strcmp(mode, "end") == 0)
         whence = SEEK_END;
     else if (std::strcmp(mode, "here") == 0)
         whence = SEEK_CUR;
-    else
-        whence = -1;
     if (whence < 0) {
         set_stream_error(seBADSEEKMODE, "seek mode '%s' is none of begin,end,here", mode);
     } else if (n == STDIO_STREAM || n == -STDIO_STREAM) {
@@ -408,7 +406,7 @@ double fn_tell(double stream)
     const int n = stream_number(stream);
     if (badstream(n, 0))
         return 0;
-    if (n == STDIO_STREAM || n == -STDIO_STREAM || stream_modes[n] == smCLOSED) {
+    if (n == STDIO_STREAM || stream_modes[n] == smCLOSED) {
         errorf(eERROR, "stream %d not opened", n);
         return 0;
     }
