@@ -259,7 +259,7 @@ double peek_stream(double stream)
         return terminal_byte();
     if (badstream(n, 0))
         return 0;
-    if (n < 0 || stream_modes[n] != smREAD) {
+    if (stream_modes[n] != smREAD) {
         errorf(eERROR, "stream %d not open for reading", n);
         return 0;
     }
