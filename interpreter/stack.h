@@ -52,7 +52,9 @@ inline stackentry *pop(int expected)
         pop_underflow();
     stackentry *popped = stackhead->next;
     stackhead = popped;
-    if (popped->type == expected || expected == stANY)
+    // `expected` is a constant at nearly every call, so these tests fold away.
+    if (popped->type == expected || expected == stANY ||
+        (expected == stSTRING_OR_NUMBER && (popped->type == stSTRING || popped->type == stNUMBER)))
         return popped;
     return pop_mismatch(popped, expected);
 }
