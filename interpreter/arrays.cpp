@@ -383,10 +383,7 @@ void pusharrayref(command *cmd)
         cmd->jump = argument_call_target(cmd);
     if (cmd->jump) {
         push()->type = stFREE;
-        stackentry *ret = push();
-        ret->type = stRETADDCALL;
-        ret->pointer = cmd;
-        reshufflestack(ret);
+        push_call_return(cmd);
         current = cmd->jump;
         return;
     }

@@ -298,10 +298,8 @@ void jump(command *cmd)
     const int type = cmd->type;
     if (type == cGOSUB || type == cQGOSUB)
         push_return_address(stRETADD, cmd);
-    else if (type == cCALL || type == cQCALL) {
-        push_return_address(stRETADDCALL, cmd);
-        reshufflestack(stackhead->next);
-    }
+    else if (type == cCALL || type == cQCALL)
+        push_call_return(cmd);
     if (type == cQGOTO || type == cQGOSUB || type == cQCALL) {
         current = cmd->jump;
         return;

@@ -200,6 +200,14 @@ void reshufflestack(stackentry *ret)
     }
 }
 
+void push_call_return(command *cmd)
+{
+    stackentry *ret = push();
+    ret->type = stRETADDCALL;
+    ret->pointer = cmd;
+    reshufflestack(ret);
+}
+
 namespace {
 const char *required_name(int type)
 {
@@ -375,9 +383,6 @@ void execute(command *cmd)
         errorf(eERROR, "subroutine '%s' not defined", qualified);
         return;
     }
-    stackentry *ret = push();
-    ret->type = stRETADDCALL;
-    ret->pointer = cmd;
-    reshufflestack(ret);
+    push_call_return(cmd);
     current = entry;
 }

@@ -30,6 +30,8 @@ struct stackentry;
 // Moves the return address on top below the argument marker and puts the arguments in
 // source order.
 void reshufflestack(stackentry *ret);
+// Pushes the return address of a call made by `cmd` and reshuffles it below the arguments.
+void push_call_return(command *cmd);
 
 void require(command *cmd);
 void retval(command *cmd);
