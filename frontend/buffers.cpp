@@ -36,6 +36,18 @@ void close_include_file(int level)
     include_files[level] = nullptr;
 }
 
+// Appends a library to the chain of source files; refused, with an error, when the chain
+// is full.
+bool add_to_chain(libfile *lib)
+{
+    if (libfile_chain_length >= MAX_LIBFILES - 1) {
+        errorf(eERROR, "Cannot import more than %d libraries", MAX_LIBFILES);
+        return false;
+    }
+    libfile_chain[libfile_chain_length++] = lib;
+    return true;
+}
+
 bool is_quote_or_blank(char c) { return c == ' ' || c == '"' || c == '\'' || c == '`'; }
 
 // In the bound layout each library's text, and at last the main program's, follows its
@@ -50,11 +62,8 @@ bool enter_bound_section(const char *name)
         return true;
     }
     libfile *lib = new_file(name, nullptr);
-    if (libfile_chain_length >= MAX_LIBFILES - 1) {
-        errorf(eERROR, "Cannot import more than %d libraries", MAX_LIBFILES);
+    if (!add_to_chain(lib))
         return false;
-    }
-    libfile_chain[libfile_chain_length++] = lib;
     lib->line = 0;
     include_stack_ptr = 1;
     libfile_stack[1] = lib;
@@ -223,11 +232,8 @@ bool import_lib(const char *text)
         return false;
     }
     libfile_stack[include_stack_ptr] = lib;
-    if (libfile_chain_length >= MAX_LIBFILES - 1) {
-        errorf(eERROR, "Cannot import more than %d libraries", MAX_LIBFILES);
+    if (!add_to_chain(lib))
         return false;
-    }
-    libfile_chain[libfile_chain_length++] = lib;
     if (infolevel > eWARNING)
         errorf(eNOTE, "importing from file '%s'", fullname);
     return true;
