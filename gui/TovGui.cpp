@@ -121,11 +121,8 @@ OffscreenTarget *TovGui::FindOffscreen(const char *id)
 
 TovView *TovGui::FindDrawTarget(const char *id, const char *kind)
 {
-    if (auto *view = dynamic_cast<TovView *>(viewList.GetView(id))) {
-        if (!view->Window())
-            ErrorGen(gui_text::UNABLE_TO_LOCK);
+    if (TovView *view = RegisteredDrawView(id))
         return view;
-    }
     Error(id, kind);
 }
 
