@@ -10,6 +10,7 @@
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 
+// DBLADD, DBLMIN, DBLMUL, DBLDIV or DBLPOW for the operator character (+ - * / ^).
 void create_dblbin(char op)
 {
     int type = cDBLADD;
@@ -111,11 +112,13 @@ int relop_type(char op, int eq, int ne, int lt, int le, int gt, int ge)
 }
 } // namespace
 
+// EQ, NE, LT, LE, GT or GE for the operator character: = ! < { (<=) > } (>=).
 void create_dblrelop(char op)
 {
     add_command(relop_type(op, cEQ, cNE, cLT, cLE, cGT, cGE), nullptr);
 }
 
+// STREQ ... STRGE, the string comparisons, for the same operator characters.
 void create_strrelop(char op)
 {
     add_command(relop_type(op, cSTREQ, cSTRNE, cSTRLT, cSTRLE, cSTRGT, cSTRGE), nullptr);
@@ -182,6 +185,7 @@ void strrelop(command *cmd)
     push_number(result ? 1 : 0);
 }
 
+// AND for '&', OR for '|', NOT for anything else.
 void create_boole(char op)
 {
     add_command(op == '&' ? cAND : op == '|' ? cOR : cNOT, nullptr);

@@ -155,12 +155,14 @@ void create_label(const char *name, int type)
     link_label(cmd);
 }
 
+// GOTO name, resolved to QGOTO on its first run.
 void create_goto(const char *name)
 {
     command *cmd = add_command(cGOTO, nullptr);
     cmd->pointer = my_strdup(name);
 }
 
+// GOSUB name, resolved to QGOSUB on its first run.
 void create_gosub(const char *name)
 {
     command *cmd = add_command(cGOSUB, nullptr);
