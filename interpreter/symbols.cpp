@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "frontend/buffers.h"
 #include "interpreter/arrays.h"
@@ -19,11 +21,18 @@ symstack *symroot, *symhead;
 namespace {
 const char *array_suffix(int type) { return type == syARRAY ? "()" : ""; }
 
-// The global list indexed by name, one index per symbol type: a subroutine resolves its
+// Every name gets a number on its first lookup; symbols and commands keep it, so that
+// finding a name in a list compares numbers instead of strings. The table holds its own
+// copies of the names and is emptied when a new global list is made (a new run).
+std::unordered_map<std::string_view, int> key_table;
+std::vector<std::unique_ptr<char[]>> key_names;
+
+// The global list indexed by key, one index per symbol type: a subroutine resolves its
 // names again on every call, and a walk of every global per name would make calls slow in
-// programs with many globals. The keys are the symbols' own names, which do not change
-// while the symbol is in the global list (globals live until the whole list is freed).
-std::unordered_map<std::string_view, symbol *> global_index[syARRAY + 1];
+// programs with many globals. Globals live until the whole list is freed.
+std::vector<symbol *> global_index[syARRAY + 1];
+
+bool indexed_type(int type) { return type >= 0 && type <= syARRAY; }
 
 void append_symbol(symstack *list, symbol *sym)
 {
@@ -32,26 +41,47 @@ void append_symbol(symstack *list, symbol *sym)
     else
         list->first = sym;
     list->last = sym;
-    if (list == symroot && sym->type >= 0 && sym->type <= syARRAY)
-        global_index[sym->type].emplace(sym->name, sym);
+    if (list == symroot && indexed_type(sym->type)) {
+        auto &index = global_index[sym->type];
+        if (index.size() <= static_cast<std::size_t>(sym->key))
+            index.resize(key_names.size() + 1);
+        if (!index[sym->key])
+            index[sym->key] = sym;
+    }
 }
 
 // Searches one list; counts the symbols compared. The global list is searched through its
 // index, except at the debug level, whose messages count the symbols a walk compares.
-symbol *search_list(symstack *list, const char *name, int type, int *compared)
+symbol *search_list(symstack *list, int key, int type, int *compared)
 {
-    if (list == symroot && !debugging() && type >= 0 && type <= syARRAY) {
-        auto found = global_index[type].find(name);
-        return found == global_index[type].end() ? nullptr : found->second;
+    if (list == symroot && !debugging() && indexed_type(type)) {
+        const auto &index = global_index[type];
+        return static_cast<std::size_t>(key) < index.size() ? index[key] : nullptr;
     }
     for (symbol *s = list->first; s; s = s->next) {
         ++*compared;
-        if (s->type == type && std::strcmp(s->name, name) == 0)
+        if (s->key == key && s->type == type)
             return s;
     }
     return nullptr;
 }
 } // namespace
+
+int name_key(const char *name)
+{
+    if (!name)
+        name = "";
+    auto found = key_table.find(name);
+    if (found != key_table.end())
+        return found->second;
+    const std::size_t length = std::strlen(name);
+    auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), name, length + 1);
+    const int key = static_cast<int>(key_names.size()) + 1;
+    key_table.emplace(std::string_view(copy.get(), length), key);
+    key_names.push_back(std::move(copy));
+    return key;
+}
 
 namespace {
 // Records of freed symbols and lists, kept for reuse: a subroutine call creates and frees
@@ -63,30 +93,34 @@ symbol *spare_symbols;
 int spare_symbol_count;
 symstack *spare_lists;
 int spare_list_count;
-} // namespace
 
-symbol *create_symbol(int type, const char *name)
+// A fresh symbol of the given name and key. A recycled record that held the same name
+// keeps it; the pool hands records out in the order their list had them, so a call gets
+// back the records (and names) of the call before.
+symbol *new_symbol(int type, const char *name, int key)
 {
-    if (!name)
-        name = "";
-    const std::size_t length = std::strlen(name);
     symbol *sym = spare_symbols;
     if (sym) {
         spare_symbols = sym->next;
         spare_symbol_count--;
-        if (sym->name_room <= length) {
-            my_free(sym->name);
-            sym->name = nullptr;
-        }
     } else {
         sym = static_cast<symbol *>(my_malloc(sizeof(symbol)));
         sym->name = nullptr;
+        sym->key = 0;
     }
-    if (!sym->name) {
-        sym->name = static_cast<char *>(my_malloc(length + 1));
-        sym->name_room = static_cast<unsigned>(length + 1);
+    if (sym->key != key || !sym->name) {
+        const std::size_t length = std::strlen(name);
+        if (sym->name && sym->name_room <= length) {
+            my_free(sym->name);
+            sym->name = nullptr;
+        }
+        if (!sym->name) {
+            sym->name = static_cast<char *>(my_malloc(length + 1));
+            sym->name_room = static_cast<unsigned>(length + 1);
+        }
+        std::memcpy(sym->name, name, length + 1);
+        sym->key = key;
     }
-    std::memcpy(sym->name, name, length + 1);
     sym->type = type;
     sym->link = nullptr;
     sym->next = nullptr;
@@ -95,11 +129,39 @@ symbol *create_symbol(int type, const char *name)
     return sym;
 }
 
+// Frees what a symbol owns (its string or array), with the debug message of its kind.
+void release_contents(symbol *sym)
+{
+    if (sym->link) {
+        if (debugging())
+            errorf(eDEBUG, "removing linked symbol '%s'", sym->name);
+    } else if (sym->type == sySTRING) {
+        if (debugging())
+            errorf(eDEBUG, "removing string symbol '%s'", sym->name);
+        my_free(sym->pointer);
+    } else if (sym->type == syARRAY) {
+        if (debugging())
+            errorf(eDEBUG, "removing array symbol '%s()'", sym->name);
+        free_array(static_cast<array *>(sym->pointer));
+    } else if (debugging()) {
+        errorf(eDEBUG, "removing numeric symbol '%s'", sym->name);
+    }
+    sym->pointer = nullptr;
+}
+} // namespace
+
+symbol *create_symbol(int type, const char *name)
+{
+    if (!name)
+        name = "";
+    return new_symbol(type, name, name_key(name));
+}
+
 namespace {
 // Creates a symbol at the end of the innermost list, without searching it first.
-symbol *add_local(const char *name, int type)
+symbol *add_local(const char *name, int key, int type)
 {
-    symbol *sym = create_symbol(type, name);
+    symbol *sym = new_symbol(type, name, key);
     append_symbol(symhead, sym);
     if (debugging())
         errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
@@ -111,13 +173,20 @@ symbol *get_sym(const char *name, int type, int mode)
 {
     if (!name)
         return nullptr;
+    return get_sym_key(name, name_key(name), type, mode);
+}
+
+symbol *get_sym_key(const char *name, int key, int type, int mode)
+{
+    if (!name)
+        return nullptr;
     symstack *list = symhead;
     if (mode == amSEARCH_PRE && list->outer)
         list = list->outer;
     int compared = 0, searched = 0;
     for (;;) {
         searched++;
-        if (symbol *found = search_list(list, name, type, &compared)) {
+        if (symbol *found = search_list(list, key, type, &compared)) {
             symbol *result = found->link ? found->link : found;
             if (debugging()) {
                 if (found->link)
@@ -139,9 +208,9 @@ symbol *get_sym(const char *name, int type, int mode)
         list = symroot;
     }
     if (mode == amADD_LOCAL)
-        return add_local(name, type);
+        return add_local(name, key, type);
     if (mode == amADD_GLOBAL) {
-        symbol *sym = create_symbol(type, name);
+        symbol *sym = new_symbol(type, name, key);
         append_symbol(symroot, sym);
         if (debugging())
             errorf(eDEBUG, "created global symbol %s%s", name, array_suffix(type));
@@ -173,8 +242,13 @@ void pushsymlist()
         symhead->inner = list;
     } else {
         symroot = list;
+        // A new run: names get new numbers, so recycled records forget theirs.
         for (auto &index : global_index)
             index.clear();
+        key_table.clear();
+        key_names.clear();
+        for (symbol *s = spare_symbols; s; s = s->next)
+            s->key = 0;
     }
     symhead = list;
 }
@@ -185,11 +259,23 @@ void popsymlist()
     if (!list || list == symroot)
         return;
     int count = 0;
-    for (symbol *s = list->first; s;) {
-        symbol *next = s->next;
-        freesym(s);
+    for (symbol *s = list->first; s; s = s->next) {
+        release_contents(s);
         count++;
-        s = next;
+    }
+    // The records go back to the pool in list order, so the next call takes them in the
+    // order it creates its locals again and finds each name already in place.
+    if (count && spare_symbol_count + count <= SPARE_LIMIT) {
+        list->last->next = spare_symbols;
+        spare_symbols = list->first;
+        spare_symbol_count += count;
+    } else {
+        for (symbol *s = list->first; s;) {
+            symbol *next = s->next;
+            my_free(s->name);
+            my_free(s);
+            s = next;
+        }
     }
     if (debugging())
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
@@ -206,20 +292,7 @@ void popsymlist()
 
 void freesym(symbol *sym)
 {
-    if (sym->link) {
-        if (debugging())
-            errorf(eDEBUG, "removing linked symbol '%s'", sym->name);
-    } else if (sym->type == sySTRING) {
-        if (debugging())
-            errorf(eDEBUG, "removing string symbol '%s'", sym->name);
-        my_free(sym->pointer);
-    } else if (sym->type == syARRAY) {
-        if (debugging())
-            errorf(eDEBUG, "removing array symbol '%s()'", sym->name);
-        free_array(static_cast<array *>(sym->pointer));
-    } else if (debugging()) {
-        errorf(eDEBUG, "removing numeric symbol '%s'", sym->name);
-    }
+    release_contents(sym);
     if (spare_symbol_count < SPARE_LIMIT) {
         sym->next = spare_symbols;
         spare_symbols = sym;
@@ -237,10 +310,18 @@ const char *symbol_string(const symbol *sym)
 
 namespace {
 // The symbol a variable command refers to, found (or created globally) on first use.
+// The command keeps its name's number in `tag`.
+int command_key(command *cmd, const char *name)
+{
+    if (!cmd->tag)
+        cmd->tag = name_key(name);
+    return cmd->tag;
+}
+
 symbol *cached_symbol(command *cmd, int type)
 {
-    if (!cmd->symbol)
-        cmd->symbol = get_sym(cmd->name, type, amADD_GLOBAL);
+    if (!cmd->symbol && cmd->name)
+        cmd->symbol = get_sym_key(cmd->name, command_key(cmd, cmd->name), type, amADD_GLOBAL);
     return static_cast<symbol *>(cmd->symbol);
 }
 } // namespace
@@ -316,12 +397,15 @@ void create_numparam() { add_command(cNUMPARAM, nullptr); }
 // Creates a local variable, refusing a second one of the same name. Advances.
 void makelocal(command *cmd)
 {
-    if (get_sym(cmd->name, cmd->args, amSEARCH_VERY_LOCAL)) {
+    if (!cmd->name)
+        return;
+    const int key = command_key(cmd, cmd->name);
+    if (get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL)) {
         errorf(eERROR, "local variable '%s' already defined within this subroutine",
                strip(cmd->name));
         return;
     }
-    add_local(cmd->name, cmd->args);
+    add_local(cmd->name, key, cmd->args);
 }
 
 // Creates a local that links to a hidden global under the suffixed name. Advances.
@@ -368,7 +452,8 @@ void numparam(command *cmd)
                       cmd->lib && cmd->lib->shortname ? cmd->lib->shortname : "main");
         cmd->pointer = my_strdup(name);
     }
-    symbol *sym = get_sym(static_cast<const char *>(cmd->pointer), syNUMBER, amADD_LOCAL);
+    const char *name = static_cast<const char *>(cmd->pointer);
+    symbol *sym = get_sym_key(name, command_key(cmd, name), syNUMBER, amADD_LOCAL);
     const int count = count_args(false);
     sym->value = count < 0 ? -count : count;
 }

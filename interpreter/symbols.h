@@ -18,6 +18,7 @@ struct symbol {
     void *pointer; // owned string of a string variable, or the array descriptor
     double value;
     unsigned name_room; // bytes allocated for `name`, so that a recycled record reuses it
+    int key;            // the name's number (see name_key): equal names, equal keys
 };
 
 struct symstack {
@@ -30,6 +31,12 @@ struct symstack {
 extern symstack *symroot, *symhead;
 
 symbol *get_sym(const char *name, int type, int mode);
+// The number of a name: names are compared by these numbers, so a lookup costs no string
+// comparison. Never 0. Variable commands, MAKELOCAL and NUMPARAM keep their name's number
+// in the command's `tag` after the first run.
+int name_key(const char *name);
+// get_sym with the name's number given (name_key(name)).
+symbol *get_sym_key(const char *name, int key, int type, int mode);
 symbol *create_symbol(int type, const char *name);
 void link_symbols(symbol *sym, symbol *target);
 void pushsymlist();
