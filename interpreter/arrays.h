@@ -1,7 +1,9 @@
 // Arrays of up to ten dimensions: DIM, element access, references and shape queries.
 #pragma once
 
-struct command;
+#include "interpreter/executor.h"
+#include "interpreter/stack.h"
+#include "interpreter/symbols.h"
 
 constexpr int MAX_DIMENSIONS = 10;
 
@@ -19,6 +21,42 @@ struct array {
     void *elements; // doubles, or owned strings (each element always holds one)
     char kind;      // 'd' numeric, 's' string
 };
+
+// The element a DOARRAY of a numeric kind (read or store) addresses, when nothing about the
+// access can fail: the array symbol and the index count are cached, the array is numeric
+// with that many dimensions, every index is a number in range and the marker lies below
+// them. `last_index` is the entry of the last source index (the top for a read, the entry
+// below the value for a store); *marker receives the marker entry. Null in every other
+// case, which doarray then handles with its messages. The descriptor is read through the
+// symbol on every access, since DIM replaces it when the array grows and a subroutine's
+// parameter is linked to its caller's symbol.
+inline double *settled_number_element(const command *cmd, stackentry *last_index,
+                                      stackentry **marker)
+{
+    const auto *sym = static_cast<const symbol *>(cmd->symbol);
+    if (!sym)
+        return nullptr;
+    const auto *arr = static_cast<const array *>(sym->pointer);
+    if (!arr || arr->kind != 'd' || cmd->args <= 0 || cmd->args != arr->dimensions)
+        return nullptr;
+    long offset = 0, factor = 1;
+    stackentry *entry = last_index;
+    for (int i = 0; i < arr->dimensions; i++) {
+        if (entry->type != stNUMBER)
+            return nullptr;
+        const double index = entry->value;
+        const int bound = arr->bounds[i];
+        if (!(index > -1 && index < bound))
+            return nullptr;
+        offset += static_cast<long>(index) * factor;
+        factor *= bound;
+        entry = entry->next;
+    }
+    if (entry->type != stFREE || entry->pointer)
+        return nullptr;
+    *marker = entry;
+    return static_cast<double *>(arr->elements) + offset;
+}
 
 array *create_array(char kind, int dimensions);
 void free_array(array *arr);

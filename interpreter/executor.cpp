@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/buffers.h"
+#include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/flow.h"
 #include "interpreter/stack.h"
@@ -212,7 +213,7 @@ inline stackentry *pop_operand(double *b)
 enum inline_kind : unsigned char {
     ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
     ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikDIV, ikLT, ikGT, ikLE,
-    ikGE, ikEQ, ikNE
+    ikGE, ikEQ, ikNE, ikDOARRAY
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -241,6 +242,7 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
     k[cGE] = ikGE;
     k[cEQ] = ikEQ;
     k[cNE] = ikNE;
+    k[cDOARRAY] = ikDOARRAY;
     return k;
 }
 
@@ -277,9 +279,9 @@ void run_untraced()
         &&routine, &&do_skip, &&do_pushdbl, &&do_pushdblsym, &&do_popdblsym, &&do_decide,
         &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
         &&do_add, &&do_min, &&do_mul, &&do_div, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq,
-        &&do_ne,
+        &&do_ne, &&do_doarray,
     };
-    static_assert(sizeof forms / sizeof forms[0] == ikNE + 1);
+    static_assert(sizeof forms / sizeof forms[0] == ikDOARRAY + 1);
     command *cmd = current;
     stackentry *top, *a;
     double b;
@@ -435,6 +437,30 @@ do_ne:
         goto routine;
     a = pop_operand(&b);
     a->value = a->value != b ? 1 : 0;
+    NEXT(cmd->next);
+do_doarray:
+    // A numeric element read or stored; the marker and the indices go, a read leaves the
+    // element in the marker's place.
+    {
+        stackentry *marker;
+        if (cmd->tag == daREAD_NUMBER) {
+            const double *element = settled_number_element(cmd, stackhead->next, &marker);
+            if (!element)
+                goto routine;
+            marker->type = stNUMBER;
+            marker->value = *element;
+            stackhead = marker->prev;
+            NEXT(cmd->next);
+        }
+        top = stackhead->next;
+        if (cmd->tag != daSTORE_NUMBER || top->type != stNUMBER)
+            goto routine;
+        double *element = settled_number_element(cmd, top->next, &marker);
+        if (!element)
+            goto routine;
+        *element = top->value;
+        stackhead = marker;
+    }
     NEXT(cmd->next);
 #undef NEXT
 }
