@@ -323,7 +323,11 @@ void pokefile(command *cmd)
 double fn_system(const char *command_line)
 {
     sync_streams();
-    const int status = std::system(command_line);
+    int status;
+    {
+        commands_heap unlimited;
+        status = std::system(command_line);
+    }
     if (status == -1) {
         errorf(eERROR, "couldn't execute '%s'", command_line);
         return -1;
@@ -334,7 +338,11 @@ double fn_system(const char *command_line)
 char *fn_system_string(const char *command_line)
 {
     sync_streams();
-    FILE *pipe = popen(command_line, "r");
+    FILE *pipe;
+    {
+        commands_heap unlimited;
+        pipe = popen(command_line, "r");
+    }
     if (!pipe) {
         errorf(eERROR, "couldn't execute '%s'", command_line);
         return my_strdup("");

@@ -81,6 +81,8 @@ namespace {
 // machine's memory the allocator fails first and the run ends with "Can't malloc", while
 // the rest of the system keeps room. A limit set from outside is kept; the address
 // sanitizer needs its reserved space.
+bool heap_limited;
+
 void limit_heap_to_memory()
 {
 #ifndef TOV_ADDRESS_SANITIZER
@@ -90,10 +92,32 @@ void limit_heap_to_memory()
         limit.rlim_cur != RLIM_INFINITY)
         return;
     limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(page_size) / 2;
-    setrlimit(RLIMIT_DATA, &limit);
+    if (setrlimit(RLIMIT_DATA, &limit) == 0)
+        heap_limited = true;
 #endif
 }
 } // namespace
+
+// Programs started by the BASIC program inherit limits at fork: they get the unlimited heap
+// tov was started with, not tov's own ceiling.
+commands_heap::commands_heap()
+{
+    struct rlimit limit {};
+    if (heap_limited && getrlimit(RLIMIT_DATA, &limit) == 0) {
+        saved = limit.rlim_cur;
+        limit.rlim_cur = RLIM_INFINITY;
+        lifted = setrlimit(RLIMIT_DATA, &limit) == 0;
+    }
+}
+
+commands_heap::~commands_heap()
+{
+    struct rlimit limit {};
+    if (lifted && getrlimit(RLIMIT_DATA, &limit) == 0) {
+        limit.rlim_cur = saved;
+        setrlimit(RLIMIT_DATA, &limit);
+    }
+}
 
 void init_diagnostics()
 {

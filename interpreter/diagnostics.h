@@ -45,3 +45,17 @@ struct interpreter_exit {
     int code;
 };
 [[noreturn]] void leave_interpreter(int code);
+
+// While alive, the heap ceiling tov sets for itself is lifted, so that a shell command
+// started meanwhile runs with the limits tov itself was given.
+class commands_heap {
+public:
+    commands_heap();
+    ~commands_heap();
+    commands_heap(const commands_heap &) = delete;
+    commands_heap &operator=(const commands_heap &) = delete;
+
+private:
+    unsigned long long saved = 0;
+    bool lifted = false;
+};
