@@ -248,6 +248,23 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
 
 constexpr std::array<unsigned char, NUM_TYPECODES> inline_kinds = make_inline_kinds();
 
+// The DECIDE that ends the increment of a FOR loop starting at `label` (LABEL PUSHDBLSYM v
+// FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE), when its variable commands have
+// their symbols cached; else null.
+inline command *for_pass_tail(command *label)
+{
+    static constexpr int pass[] = {cLABEL,    cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM,
+                                   cPUSHDBLSYM, cFORCHECK,   cDECIDE};
+    command *c = label;
+    for (int i = 0;; i++) {
+        if (c->type != pass[i] || ((pass[i] == cPUSHDBLSYM || pass[i] == cPOPDBLSYM) && !c->symbol))
+            return nullptr;
+        if (pass[i] == cDECIDE)
+            return c;
+        c = c->next;
+    }
+}
+
 // Runs one command through its routine, traced at the debug level. Returns false when the
 // command has no routine (the run then stops).
 inline bool run_routine(command *cmd)
@@ -350,11 +367,30 @@ do_qgoto:
         goto routine;
     NEXT(cmd->jump);
 do_skiponce:
-    {
-        command *after = cmd->tag ? cmd->next->next : cmd->next;
-        cmd->tag = 0;
-        NEXT(after);
+    if (!cmd->tag) {
+        // A later pass of a FOR loop: start, limit and step are on the stack, and SKIPONCE
+        // QGOTO leads to LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK
+        // DECIDE, which all run here at once when each of them would take its inline form.
+        command *jump = cmd->next;
+        if (jump->type != cQGOTO || signal_arrived || step_budget)
+            NEXT(jump);
+        command *decision = for_pass_tail(jump->jump);
+        stackentry *step = stackhead->next;
+        stackentry *limit = step->type == stNUMBER ? step->next : nullptr;
+        stackentry *start = limit && limit->type == stNUMBER ? limit->next : nullptr;
+        if (!decision || !start || start->type != stNUMBER)
+            NEXT(jump);
+        command *load = jump->jump->next, *store = load->next->next, *reload = store->next;
+        const double s = step->value, l = limit->value, a0 = start->value;
+        static_cast<symbol *>(store->symbol)->value =
+            static_cast<const symbol *>(load->symbol)->value + s;
+        const double x = static_cast<const symbol *>(reload->symbol)->value;
+        const bool goes_on = (a0 <= x && x <= l && s >= 0) || (l <= x && x <= a0 && s <= 0);
+        stackhead = start;
+        NEXT(goes_on ? decision->next->next : decision->next);
     }
+    cmd->tag = 0;
+    NEXT(cmd->next->next);
 do_forincrement:
     top = stackhead->next;
     if (top->type != stNUMBER || top->next->type != stNUMBER)
