@@ -176,10 +176,47 @@ symbol *get_sym(const char *name, int type, int mode)
     return get_sym_key(name, name_key(name), type, mode);
 }
 
+namespace {
+// The innermost list's symbol of that key and type, if any.
+inline symbol *find_in_list(const symstack *list, int key, int type)
+{
+    for (symbol *s = list->first; s; s = s->next)
+        if (s->key == key && s->type == type)
+            return s;
+    return nullptr;
+}
+
+// The global of that key and type, if any.
+inline symbol *find_global(int key, int type)
+{
+    if (!indexed_type(type))
+        return find_in_list(symroot, key, type);
+    const auto &index = global_index[type];
+    return static_cast<std::size_t>(key) < index.size() ? index[key] : nullptr;
+}
+} // namespace
+
 symbol *get_sym_key(const char *name, int key, int type, int mode)
 {
     if (!name)
         return nullptr;
+    if (!debugging()) {
+        // The same search without the counting for the messages.
+        const symstack *start = mode == amSEARCH_PRE && symhead->outer ? symhead->outer : symhead;
+        symbol *found = start == symroot ? find_global(key, type) : find_in_list(start, key, type);
+        if (!found && start != symroot && mode != amADD_LOCAL && mode != amSEARCH_VERY_LOCAL)
+            found = find_global(key, type);
+        if (found)
+            return found->link ? found->link : found;
+        if (mode == amADD_LOCAL)
+            return add_local(name, key, type);
+        if (mode == amADD_GLOBAL) {
+            symbol *sym = new_symbol(type, name, key);
+            append_symbol(symroot, sym);
+            return sym;
+        }
+        return nullptr;
+    }
     symstack *list = symhead;
     if (mode == amSEARCH_PRE && list->outer)
         list = list->outer;
@@ -260,7 +297,9 @@ void popsymlist()
         return;
     int count = 0;
     for (symbol *s = list->first; s; s = s->next) {
-        release_contents(s);
+        // A number owns nothing, and says so only at the debug level.
+        if (s->link || s->type != syNUMBER || debugging())
+            release_contents(s);
         count++;
     }
     // The records go back to the pool in list order, so the next call takes them in the
@@ -369,13 +408,17 @@ void clearrefs(command *cmd)
 {
     // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
     command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
+    if (!debugging()) {
+        for (command *c = start->nextref; c; c = c->nextref)
+            c->symbol = nullptr;
+        return;
+    }
     int count = 0;
     for (command *c = start->nextref; c; c = c->nextref) {
         c->symbol = nullptr;
         count++;
     }
-    if (debugging())
-        errorf(eDEBUG, "removed references from %d symbols", count);
+    errorf(eDEBUG, "removed references from %d symbols", count);
 }
 
 // LOCAL: MAKELOCAL carries the name and, in args, the symbol type.
