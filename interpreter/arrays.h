@@ -58,6 +58,21 @@ inline double *settled_number_element(const command *cmd, stackentry *last_index
     return static_cast<double *>(arr->elements) + offset;
 }
 
+// The element of a one-dimensional numeric array that a DOARRAY of a numeric kind addresses
+// with `index`, under the conditions of settled_number_element but before the marker and
+// the index are pushed; else null.
+inline double *settled_number_element_at(const command *cmd, double index)
+{
+    const auto *sym = static_cast<const symbol *>(cmd->symbol);
+    if (!sym)
+        return nullptr;
+    const auto *arr = static_cast<const array *>(sym->pointer);
+    if (!arr || arr->kind != 'd' || cmd->args != 1 || arr->dimensions != 1 ||
+        !(index > -1 && index < arr->bounds[0]))
+        return nullptr;
+    return static_cast<double *>(arr->elements) + static_cast<long>(index);
+}
+
 array *create_array(char kind, int dimensions);
 void free_array(array *arr);
 // Offset of an index tuple (storage order, last source index first), and its inverse.
