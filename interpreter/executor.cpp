@@ -460,42 +460,33 @@ do_div:
     a = pop_operand(&b);
     a->value /= b;
     NEXT(cmd->next);
+#define COMPARE(op)                                                                            \
+    do {                                                                                       \
+        if (!two_numbers_on_top())                                                             \
+            goto routine;                                                                      \
+        a = pop_operand(&b);                                                                   \
+        const bool holds_ = a->value op b;                                                     \
+        /* A DECIDE right after it takes the result off again: branch at once. */              \
+        if (cmd->next->type == cDECIDE) {                                                      \
+            stackhead = a;                                                                     \
+            NEXT(holds_ ? cmd->next->next->next : cmd->next->next);                            \
+        }                                                                                      \
+        a->value = holds_ ? 1 : 0;                                                             \
+        NEXT(cmd->next);                                                                       \
+    } while (0)
 do_lt:
-    if (!two_numbers_on_top())
-        goto routine;
-    a = pop_operand(&b);
-    a->value = a->value < b ? 1 : 0;
-    NEXT(cmd->next);
+    COMPARE(<);
 do_gt:
-    if (!two_numbers_on_top())
-        goto routine;
-    a = pop_operand(&b);
-    a->value = a->value > b ? 1 : 0;
-    NEXT(cmd->next);
+    COMPARE(>);
 do_le:
-    if (!two_numbers_on_top())
-        goto routine;
-    a = pop_operand(&b);
-    a->value = a->value <= b ? 1 : 0;
-    NEXT(cmd->next);
+    COMPARE(<=);
 do_ge:
-    if (!two_numbers_on_top())
-        goto routine;
-    a = pop_operand(&b);
-    a->value = a->value >= b ? 1 : 0;
-    NEXT(cmd->next);
+    COMPARE(>=);
 do_eq:
-    if (!two_numbers_on_top())
-        goto routine;
-    a = pop_operand(&b);
-    a->value = a->value == b ? 1 : 0;
-    NEXT(cmd->next);
+    COMPARE(==);
 do_ne:
-    if (!two_numbers_on_top())
-        goto routine;
-    a = pop_operand(&b);
-    a->value = a->value != b ? 1 : 0;
-    NEXT(cmd->next);
+    COMPARE(!=);
+#undef COMPARE
 do_doarray:
     // A numeric element read or stored; the marker and the indices go, a read leaves the
     // element in the marker's place.
