@@ -265,6 +265,57 @@ inline command *for_pass_tail(command *label)
     }
 }
 
+// The increment and test of a later FOR pass, from the LABEL to the DECIDE for_pass_tail
+// found, with start, limit and step: the variable gets v + step through the same symbols
+// and FORCHECK's comparison decides. Returns the command after DECIDE's decision.
+inline command *for_pass(command *label, command *decision, double start, double limit,
+                         double step)
+{
+    command *load = label->next, *store = load->next->next, *reload = store->next;
+    static_cast<symbol *>(store->symbol)->value =
+        static_cast<const symbol *>(load->symbol)->value + step;
+    const double v = static_cast<const symbol *>(reload->symbol)->value;
+    const bool goes_on = (start <= v && v <= limit && step >= 0) ||
+                         (limit <= v && v <= start && step <= 0);
+    return goes_on ? decision->next->next : decision->next;
+}
+
+// The value that a PUSHDBL or a PUSHDBLSYM with its symbol cached pushes; false for any
+// other command.
+inline bool simple_push(const command *c, double *value)
+{
+    if (c->type == cPUSHDBL) {
+        *value = *static_cast<const double *>(c->pointer);
+        return true;
+    }
+    if (c->type == cPUSHDBLSYM && c->symbol) {
+        *value = static_cast<const symbol *>(c->symbol)->value;
+        return true;
+    }
+    return false;
+}
+
+// The SKIPONCE of a FOR loop entered already whose head starts at `label`: LABEL
+// CONTINUE_HERE BREAK_MARK, then start, limit and step each pushed by one simple_push,
+// SKIPONCE and the resolved QGOTO to the increment. Their values go to the three doubles.
+// Null for any other target.
+inline command *simple_for_head(command *label, double *start, double *limit, double *step)
+{
+    if (label->type != cLABEL)
+        return nullptr;
+    command *c = label->next;
+    if (c->type != cCONTINUE_HERE || c->next->type != cBREAK_MARK)
+        return nullptr;
+    c = c->next->next;
+    if (!simple_push(c, start) || !simple_push(c->next, limit) ||
+        !simple_push(c->next->next, step))
+        return nullptr;
+    c = c->next->next->next;
+    if (c->type != cSKIPONCE || c->tag || c->next->type != cQGOTO)
+        return nullptr;
+    return c;
+}
+
 // Runs one command through its routine, traced at the debug level. Returns false when the
 // command has no routine (the run then stops).
 inline bool run_routine(command *cmd)
@@ -387,6 +438,16 @@ do_qgoto:
     // are the routine's business.
     if (signal_arrived || step_budget)
         goto routine;
+    {
+        // Back to the head of a FOR loop whose start, limit and step are constants or
+        // resolved variables: the whole head runs here at once, and the run goes on in the
+        // body or at the exit GOTO, as the commands one by one would.
+        double a0, l, s;
+        command *skip = simple_for_head(cmd->jump, &a0, &l, &s);
+        command *decision = skip ? for_pass_tail(skip->next->jump) : nullptr;
+        if (decision)
+            NEXT(for_pass(skip->next->jump, decision, a0, l, s));
+    }
     NEXT(cmd->jump);
 do_skiponce:
     if (!cmd->tag) {
@@ -402,14 +463,9 @@ do_skiponce:
         stackentry *start = limit && limit->type == stNUMBER ? limit->next : nullptr;
         if (!decision || !start || start->type != stNUMBER)
             NEXT(jump);
-        command *load = jump->jump->next, *store = load->next->next, *reload = store->next;
         const double s = step->value, l = limit->value, a0 = start->value;
-        static_cast<symbol *>(store->symbol)->value =
-            static_cast<const symbol *>(load->symbol)->value + s;
-        const double x = static_cast<const symbol *>(reload->symbol)->value;
-        const bool goes_on = (a0 <= x && x <= l && s >= 0) || (l <= x && x <= a0 && s <= 0);
         stackhead = start;
-        NEXT(goes_on ? decision->next->next : decision->next);
+        NEXT(for_pass(jump->jump, decision, a0, l, s));
     }
     cmd->tag = 0;
     NEXT(cmd->next->next);
