@@ -386,13 +386,16 @@ do_pushdbl:
     push_number(*static_cast<const double *>(cmd->pointer));
     NEXT(cmd->next);
 do_pushdblsym:
-    if (!cmd->symbol)
+    // A local of the subroutine, found again after a call cleared the cache, needs no
+    // routine; the variable command keeps its name's number in `tag`.
+    if (!cmd->symbol && !(cmd->symbol = innermost_local(cmd->tag, syNUMBER)))
         goto routine;
     push_number(static_cast<const symbol *>(cmd->symbol)->value);
     NEXT(cmd->next);
 do_popdblsym:
     top = stackhead->next;
-    if (!cmd->symbol || top->type != stNUMBER)
+    if (top->type != stNUMBER ||
+        (!cmd->symbol && !(cmd->symbol = innermost_local(cmd->tag, syNUMBER))))
         goto routine;
     static_cast<symbol *>(cmd->symbol)->value = top->value;
     stackhead = top;

@@ -37,6 +37,21 @@ symbol *get_sym(const char *name, int type, int mode);
 int name_key(const char *name);
 // get_sym with the name's number given (name_key(name)).
 symbol *get_sym_key(const char *name, int key, int type, int mode);
+
+// What the first run of a variable command inside a subroutine finds when its name is a
+// local of the innermost list: the symbol (or the one it links to), as get_sym would
+// return it. Null when the name's number is not known yet (0), outside every subroutine,
+// or when the name is no local; the command's routine then resolves it. For the executor,
+// which fills a command's cache with it without calling the routine.
+inline symbol *innermost_local(int key, int type)
+{
+    if (!key || symhead == symroot)
+        return nullptr;
+    for (symbol *s = symhead->first; s; s = s->next)
+        if (s->key == key && s->type == type)
+            return s->link ? s->link : s;
+    return nullptr;
+}
 symbol *create_symbol(int type, const char *name);
 void link_symbols(symbol *sym, symbol *target);
 void pushsymlist();
