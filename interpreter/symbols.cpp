@@ -97,7 +97,23 @@ int spare_list_count;
 // A fresh symbol of the given name and key. A recycled record that held the same name
 // keeps it; the pool hands records out in the order their list had them, so a call gets
 // back the records (and names) of the call before.
-symbol *new_symbol(int type, const char *name, int key)
+// Gives a record the name (a copy in its own buffer, which grows when needed).
+void set_name(symbol *sym, const char *name, int key)
+{
+    const std::size_t length = std::strlen(name);
+    if (sym->name && sym->name_room <= length) {
+        my_free(sym->name);
+        sym->name = nullptr;
+    }
+    if (!sym->name) {
+        sym->name = static_cast<char *>(my_malloc(length + 1));
+        sym->name_room = static_cast<unsigned>(length + 1);
+    }
+    std::memcpy(sym->name, name, length + 1);
+    sym->key = key;
+}
+
+inline symbol *new_symbol(int type, const char *name, int key)
 {
     symbol *sym = spare_symbols;
     if (sym) {
@@ -108,19 +124,8 @@ symbol *new_symbol(int type, const char *name, int key)
         sym->name = nullptr;
         sym->key = 0;
     }
-    if (sym->key != key || !sym->name) {
-        const std::size_t length = std::strlen(name);
-        if (sym->name && sym->name_room <= length) {
-            my_free(sym->name);
-            sym->name = nullptr;
-        }
-        if (!sym->name) {
-            sym->name = static_cast<char *>(my_malloc(length + 1));
-            sym->name_room = static_cast<unsigned>(length + 1);
-        }
-        std::memcpy(sym->name, name, length + 1);
-        sym->key = key;
-    }
+    if (sym->key != key || !sym->name)
+        set_name(sym, name, key);
     sym->type = type;
     sym->link = nullptr;
     sym->next = nullptr;
