@@ -2,6 +2,8 @@
 // codes, and the executor's report of a code that has no routine.
 #include <gtest/gtest.h>
 
+#include "tests/unit/core_fixture.h"
+
 #include <string>
 
 #include "frontend/buffers.h"
@@ -17,11 +19,7 @@ class Commands : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        init_diagnostics();
-        if (!stackroot) // one stack per process, also when all suites run together
-            init_stack();
-        init_command_list();
-        currlib = new_file("commands_test.tov", "main");
+        init_core_for_tests("commands_test.tov");
     }
     void SetUp() override
     {

@@ -3,6 +3,8 @@
 // the stack in the debug trace.
 #include <gtest/gtest.h>
 
+#include "tests/unit/core_fixture.h"
+
 #include <string>
 
 #include "frontend/buffers.h"
@@ -17,11 +19,7 @@ class Diagnostics : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        init_diagnostics();
-        if (!stackroot) // one stack per process, also when all suites run together
-            init_stack();
-        init_command_list();
-        currlib = new_file("prog.tov", "main");
+        init_core_for_tests("prog.tov");
     }
     void SetUp() override
     {

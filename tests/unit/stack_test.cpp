@@ -2,6 +2,8 @@
 // descriptions, underflow, swap and duplicate, and the reuse of popped entries.
 #include <gtest/gtest.h>
 
+#include "tests/unit/core_fixture.h"
+
 #include <string>
 
 #include "interpreter/diagnostics.h"
@@ -16,9 +18,7 @@ protected:
     // test would leave the old one unreachable.
     static void SetUpTestSuite()
     {
-        init_diagnostics();
-        if (!stackroot) // one stack per process, also when all suites run together
-            init_stack();
+        init_core_for_tests();
     }
     void SetUp() override
     {
