@@ -16,6 +16,7 @@
 #include "interpreter/flow.h"
 #include "interpreter/stack.h"
 #include "interpreter/startup.h"
+#include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
 
 command *cmdroot, *cmdhead, *current, *lastcmd, *lastref;
@@ -213,7 +214,8 @@ inline stackentry *pop_operand(double *b)
 enum inline_kind : unsigned char {
     ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
     ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikDIV, ikLT, ikGT, ikLE,
-    ikGE, ikEQ, ikNE, ikDOARRAY
+    ikGE, ikEQ, ikNE, ikDOARRAY, ikREQUIRE, ikSYMLIST, ikCLEARREFS, ikRETVAL, ikQCALL,
+    ikRET_FROM_FUN
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -243,6 +245,13 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
     k[cEQ] = ikEQ;
     k[cNE] = ikNE;
     k[cDOARRAY] = ikDOARRAY;
+    k[cREQUIRE] = ikREQUIRE;
+    k[cPUSHSYMLIST] = ikSYMLIST;
+    k[cPOPSYMLIST] = ikSYMLIST;
+    k[cCLEARREFS] = ikCLEARREFS;
+    k[cRETVAL] = ikRETVAL;
+    k[cQCALL] = ikQCALL;
+    k[cRET_FROM_FUN] = ikRET_FROM_FUN;
     return k;
 }
 
@@ -347,9 +356,10 @@ void run_untraced()
         &&routine, &&do_skip, &&do_pushdbl, &&do_pushdblsym, &&do_popdblsym, &&do_decide,
         &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
         &&do_add, &&do_min, &&do_mul, &&do_div, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq,
-        &&do_ne, &&do_doarray,
+        &&do_ne, &&do_doarray, &&do_require, &&do_symlist, &&do_clearrefs, &&do_retval,
+        &&do_qcall, &&do_ret_from_fun,
     };
-    static_assert(sizeof forms / sizeof forms[0] == ikDOARRAY + 1);
+    static_assert(sizeof forms / sizeof forms[0] == ikRET_FROM_FUN + 1);
     command *cmd = current;
     stackentry *top, *a;
     double b;
@@ -570,6 +580,37 @@ do_doarray:
         stackhead = marker;
     }
     NEXT(cmd->next);
+    // The fixed entry and exit of a subroutine call. Their routines report nothing at this
+    // level; each case that could be an error (an argument of the wrong type, a missing one,
+    // a RETURN value of the other kind, a return without its address) is the routine's.
+do_require:
+    if (stackhead->next->type != cmd->args)
+        goto routine;
+    NEXT(cmd->next);
+do_symlist:
+    if (cmd->type == cPUSHSYMLIST)
+        pushsymlist();
+    else
+        popsymlist();
+    NEXT(cmd->next);
+do_clearrefs:
+    clearrefs(cmd);
+    NEXT(cmd->next);
+do_retval:
+    if (cmd->args != cmd->tag || stackhead == stackroot || stackhead->next->next == stackroot)
+        goto routine;
+    swap();
+    NEXT(cmd->next);
+do_qcall:
+    // A call is a jump: a recorded signal and the jump budget are the routine's business.
+    if (signal_arrived || step_budget)
+        goto routine;
+    push_call_return(cmd);
+    NEXT(cmd->jump->next);
+do_ret_from_fun:
+    if (stackhead == stackroot || stackhead->next->type != stRETADDCALL)
+        goto routine;
+    NEXT(static_cast<command *>(pop(stANY)->pointer)->next);
 #undef NEXT
 }
 
