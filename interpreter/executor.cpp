@@ -610,7 +610,14 @@ do_qcall:
 do_ret_from_fun:
     if (stackhead == stackroot || stackhead->next->type != stRETADDCALL)
         goto routine;
-    NEXT(static_cast<command *>(pop(stANY)->pointer)->next);
+    {
+        // The popped entry forgets its command at once, which a push into its slot would
+        // do anyway: the next push then takes the fast path.
+        stackentry *ret = pop(stANY);
+        command *call = static_cast<command *>(ret->pointer);
+        ret->pointer = nullptr;
+        NEXT(call->next);
+    }
 #undef NEXT
 }
 
