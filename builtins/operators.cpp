@@ -252,22 +252,24 @@ void switch_compare(command *)
     push_number(match ? 1 : 0);
 }
 
-// Pops two strings, pushes their concatenation. Advances.
+// Pops two strings, pushes their concatenation: the right one goes onto the end of the left
+// one's own block, which grows when it must. Advances.
 void concat(command *)
 {
-    stackentry *b_entry = pop(stSTRING);
-    const char *b = static_cast<const char *>(b_entry->pointer);
-    const std::size_t lb = std::strlen(b);
-    stackentry *a_entry = stackhead->next;
-    if (a_entry->type != stSTRING) {
+    stackentry *right = pop(stSTRING);
+    stackentry *left = stackhead->next;
+    // A right operand of the wrong type left a substitute "" in its place, the result of
+    // joining it to anything that the failed run could still show.
+    if (left == right)
+        return;
+    if (left->type != stSTRING) {
         pop(stSTRING); // reports the mismatch and leaves a substitute ""
         return;
     }
-    const char *a = static_cast<const char *>(a_entry->pointer);
-    const std::size_t la = std::strlen(a);
-    auto *joined = static_cast<char *>(my_malloc(la + lb + 1));
-    std::memcpy(joined, a, la);
-    std::memcpy(joined + la, b, lb + 1);
-    my_free(a_entry->pointer);
-    a_entry->pointer = joined;
+    const char *b = right->pointer ? static_cast<const char *>(right->pointer) : "";
+    auto *a = static_cast<char *>(left->pointer);
+    const std::size_t la = a ? std::strlen(a) : 0, lb = std::strlen(b);
+    a = string_with_room(a, la + lb + 1, left == appending_entry);
+    std::memcpy(a + la, b, lb + 1);
+    left->pointer = a;
 }

@@ -2,12 +2,20 @@
 // variants) and GLOB. Depends on the value stack, the symbols and the array descriptors.
 #include "builtins/strings.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include <malloc.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "builtins/functions.h"
 #include "builtins/numeric.h"
 #include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
@@ -113,7 +121,7 @@ char *fn_str(double value)
         } while (whole > 0);
         if (value < 0)
             *--p = '-';
-        return my_strdup(p);
+        return my_strndup(p, static_cast<std::size_t>(buffer + sizeof buffer - 1 - p));
     }
     std::snprintf(buffer, sizeof buffer, "%g", value);
     return my_strdup(buffer);
@@ -197,6 +205,102 @@ void glob(command *)
 }
 
 namespace {
+// What PUSHSTRSYM may do without a copy (kept in its `args`): not decided yet, nothing,
+// lend the block to `v$ = ...`, or push the length for `len(v$)`.
+constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3;
+
+// Commands looked at after a PUSHSTRSYM for the end of its statement.
+constexpr int LEND_SCAN_LIMIT = 64;
+
+// Built-in functions that compute from their arguments alone.
+bool computes_only(int code)
+{
+    switch (code) {
+    case fRAN: case fDATE: case fTIME: case fSIN: case fASIN: case fCOS: case fACOS: case fTAN:
+    case fATAN: case fEXP: case fLOG: case fLEN: case fSTR: case fSQRT: case fSQR: case fFRAC:
+    case fABS: case fSIG: case fRAN2: case fINT: case fVAL: case fASC: case fHEX: case fBIN:
+    case fDEC: case fUPPER: case fLOWER: case fLTRIM: case fRTRIM: case fTRIM: case fCHR:
+    case fDEC2: case fATAN2: case fLEFT: case fAND: case fOR: case fEOR: case fLOG2:
+    case fRIGHT: case fINSTR: case fRINSTR: case fSTR2: case fMOD: case fMIN: case fMAX:
+    case fMID2: case fMID: case fINSTR2: case fRINSTR2: case fSTR3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool same_name(const command *a, const command *b)
+{
+    return !a->name || !b->name || std::strcmp(a->name, b->name) == 0;
+}
+
+// A command of an expression that goes on to the next command and touches no string
+// variable but its own: constants, variables other than `variable`, operators, functions
+// that compute only, and array elements read.
+bool keeps_apart(const command *c, const command *variable)
+{
+    switch (c->type) {
+    case cPUSHDBL: case cPUSHSTR: case cPUSHDBLSYM: case cPUSHFREE: case cDBLADD: case cDBLMIN:
+    case cDBLMUL: case cDBLDIV: case cDBLPOW: case cNEGATE: case cLT: case cGT: case cLE:
+    case cGE: case cEQ: case cNE: case cSTREQ: case cSTRNE: case cSTRLT: case cSTRLE:
+    case cSTRGT: case cSTRGE: case cAND: case cOR: case cNOT: case cCONCAT:
+        return true;
+    case cPUSHSTRSYM:
+        return !same_name(c, variable);
+    case cFUNCTION:
+        return computes_only(c->args);
+    case cDOARRAY:
+        return c->tag == daREAD_NUMBER || c->tag == daREAD_STRING;
+    default:
+        return false;
+    }
+}
+
+// What the PUSHSTRSYM `cmd` may do. A name not decided yet between array and call stops
+// the scan without a decision, so that the scan is made again once it is decided. Out of
+// line: it runs once per command, and inlined it would weigh on every push.
+[[gnu::noinline]] int string_push_kind(const command *cmd)
+{
+    const command *next = cmd->next;
+    if (next->type == cFUNCTION && next->args == fLEN)
+        return spLENGTH;
+    int seen = 0;
+    for (const command *c = next; c != cmdhead && seen < LEND_SCAN_LIMIT; c = c->next, seen++) {
+        if (c->type == cPOPSTRSYM && same_name(c, cmd))
+            return spLEND;
+        if (c->type == cFUNCTION_OR_ARRAY || c->type == cSTRINGFUNCTION_OR_ARRAY)
+            return spUNDECIDED;
+        if (!keeps_apart(c, cmd))
+            break;
+    }
+    return spCOPY;
+}
+} // namespace
+
+bool push_string_variable(command *cmd, symbol *sym)
+{
+    if (cmd != current)
+        return false;
+    int kind = cmd->args;
+    if (kind == spUNDECIDED)
+        kind = cmd->args = string_push_kind(cmd);
+    if (kind == spLENGTH) {
+        const char *text = static_cast<const char *>(sym->pointer);
+        push_number(text ? static_cast<double>(std::strlen(text)) : 0.0);
+        current = current->next; // the executor then steps over the FUNCTION
+        return true;
+    }
+    if (kind != spLEND)
+        return false;
+    stackentry *entry = push();
+    entry->type = stSTRING;
+    entry->pointer = sym->pointer ? sym->pointer : my_strdup("");
+    sym->pointer = nullptr;
+    appending_entry = entry;
+    return true;
+}
+
+namespace {
 // Pops the string entry that PUSHSTRPTR or DOARRAY left for an in-place change and takes its
 // text away from the entry, which does not own it.
 char *pop_target()
@@ -254,73 +358,167 @@ void changestring(command *cmd)
 namespace {
 constexpr const char *DEFAULT_SEPARATORS = " \t";
 
-// The bytes of a separator string as a lookup table; the end byte is never a separator.
+// The bytes of a separator string as a lookup table, and, when there are at most four of
+// them, as a list for the scan that compares many bytes at once.
 struct separator_set {
     bool member[256] = {};
+    char few[4] = {};
+    int few_count = 0;
+    bool many = false;
     explicit separator_set(const char *separators)
     {
-        for (const char *c = separators; *c; c++)
-            member[static_cast<unsigned char>(*c)] = true;
+        for (const char *c = separators; *c; c++) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if (member[byte])
+                continue;
+            member[byte] = true;
+            if (few_count < 4)
+                few[few_count++] = *c;
+            else
+                many = true;
+        }
     }
     bool operator()(char c) const { return member[static_cast<unsigned char>(c)]; }
 };
 
-// Fields of text: SPLIT ends a field at every separator, so empty fields occur; TOKEN takes
-// the maximal runs of non-separators. Fills fields (when not null) and returns the count.
-long long collect_fields(const char *text, const separator_set &is_separator, bool split,
-                         char **fields)
+// Bit i set when byte i of the n (at most 64) bytes at p is a separator.
+std::uint64_t separator_bits(const char *p, std::size_t n, const separator_set &is_separator)
 {
-    long long count = 0;
-    const char *p = text;
-    if (split && !*p)
-        return 0;
-    for (;;) {
-        if (!split) {
-            while (is_separator(*p))
-                p++;
-            if (!*p)
-                return count;
+#if defined(__SSE2__)
+    if (n == 64 && !is_separator.many) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 64; k += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+            __m128i hits = _mm_setzero_si128();
+            for (int s = 0; s < is_separator.few_count; s++)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(is_separator.few[s])));
+            bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << k;
         }
-        const char *start = p;
-        while (*p && !is_separator(*p))
-            p++;
-        if (fields)
-            fields[count + 1] = my_strndup(start, static_cast<std::size_t>(p - start));
-        count++;
-        if (!*p)
-            return count;
-        p++;
+        return bits;
     }
+#endif
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; i++)
+        bits |= static_cast<std::uint64_t>(is_separator(p[i])) << i;
+    return bits;
+}
+
+// Hands each field of text to `take` (start, length) and returns their count. SPLIT ends a
+// field at every separator, so empty fields occur; TOKEN takes the maximal runs of
+// non-separators. The text is read 64 bytes at a time as a mask of its separators, and a
+// field costs only the bits at its ends.
+template <typename Take>
+long long for_each_field(const char *text, const separator_set &is_separator, bool split,
+                         Take take)
+{
+    const std::size_t length = std::strlen(text);
+    if (split && length == 0)
+        return 0;
+    long long count = 0;
+    std::size_t start = 0;
+    std::uint64_t before = 1; // TOKEN: the byte before the text counts as a separator
+    for (std::size_t base = 0; base < length; base += 64) {
+        const std::size_t n = length - base < 64 ? length - base : 64;
+        const std::uint64_t bits = separator_bits(text + base, n, is_separator);
+        if (split) {
+            for (std::uint64_t rest = bits; rest; rest &= rest - 1) {
+                const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(rest));
+                take(text + start, at - start);
+                count++;
+                start = at + 1;
+            }
+            continue;
+        }
+        // Where a byte differs from the one before it, a field starts or ends.
+        std::uint64_t changes = bits ^ ((bits << 1) | before);
+        if (n < 64)
+            changes &= (std::uint64_t{1} << n) - 1;
+        before = bits >> 63;
+        for (; changes; changes &= changes - 1) {
+            const int bit = std::countr_zero(changes);
+            const std::size_t at = base + static_cast<std::size_t>(bit);
+            if ((bits >> bit) & 1) {
+                take(text + start, at - start);
+                count++;
+            } else {
+                start = at;
+            }
+        }
+    }
+    if (split || (length > 0 && !is_separator(text[length - 1]))) {
+        take(text + start, length - start);
+        count++;
+    }
+    return count;
+}
+
+// `block` (an element's string) when it holds `needed` bytes, else a new block in its place.
+char *block_for(char *block, std::size_t needed)
+{
+    if (malloc_usable_size(block) >= needed + 4) // my_malloc's margin stays
+        return block;
+    char *fresh = static_cast<char *>(my_malloc(needed));
+    my_free(block);
+    return fresh;
 }
 
 // Gives a one-dimensional string array exactly count + 1 elements: an empty element 0 and
-// the fields. The descriptor itself is kept, so commands that cached it stay valid.
+// the fields. The descriptor itself is kept, so commands that cached it stay valid. The
+// element blocks (and the block of pointers) that are large enough are filled again, since
+// a program splits into the same array again and again. After every step the array holds
+// as many strings as its extent says, so a failed allocation leaves nothing dangling.
 void rebuild_with_fields(array *arr, const char *text, const separator_set &is_separator,
                          bool split, long long count)
 {
-    auto **old_elements = static_cast<char **>(arr->elements);
-    for (int i = 0; old_elements && i < arr->bounds[0]; i++)
-        my_free(old_elements[i]);
-    my_free(old_elements);
-    auto **fields =
-        static_cast<char **>(my_malloc(static_cast<std::size_t>(count + 1) * sizeof(char *)));
-    fields[0] = my_strdup("");
-    collect_fields(text, is_separator, split, fields);
-    arr->elements = fields;
-    arr->bounds[0] = static_cast<int>(count + 1);
+    auto **elements = static_cast<char **>(arr->elements);
+    const long long wanted = count + 1;
+    long long held = elements ? arr->bounds[0] : 0;
+    for (long long i = wanted; i < held; i++)
+        my_free(elements[i]);
+    if (held > wanted)
+        held = arr->bounds[0] = static_cast<int>(wanted);
+    const std::size_t room = static_cast<std::size_t>(wanted) * sizeof(char *);
+    if (!elements || malloc_usable_size(elements) < room) {
+        auto **fresh = static_cast<char **>(my_malloc(room));
+        if (held)
+            std::memcpy(fresh, elements, static_cast<std::size_t>(held) * sizeof(char *));
+        std::free(elements);
+        arr->elements = elements = fresh;
+    }
+    long long index = 0;
+    auto store = [&](const char *start, std::size_t length) {
+        if (index < held) {
+            elements[index] = block_for(elements[index], length + 1);
+        } else {
+            elements[index] = static_cast<char *>(my_malloc(length + 1));
+            arr->bounds[0] = static_cast<int>(++held);
+        }
+        std::memcpy(elements[index], start, length);
+        elements[index][length] = '\0';
+        index++;
+    };
+    store("", 0);
+    for_each_field(text, is_separator, split, store);
+}
+
+const char *popped_text(int type)
+{
+    const void *text = pop(type)->pointer;
+    return text ? static_cast<const char *>(text) : "";
 }
 } // namespace
 
 // TOKEN, TOKEN2, SPLIT, SPLIT2: pops the separators (the forms with 2), the array reference
 // and the text; fills the array with the fields and pushes their count; pushes 0 when the
-// array is missing or not one-dimensional. Advances.
+// array is missing or not one-dimensional. The popped strings are read in their entries,
+// which only the final push reuses. Advances.
 void token(command *cmd)
 {
     const bool split = cmd->type == cSPLIT || cmd->type == cSPLIT2;
     const bool given = cmd->type == cTOKEN2 || cmd->type == cSPLIT2;
-    char *separators = given ? pop_string_owned() : my_strdup(DEFAULT_SEPARATORS);
-    char *name = my_strdup(static_cast<const char *>(pop(stSTRINGARRAYREF)->pointer));
-    char *text = pop_string_owned();
+    const char *separators = given ? popped_text(stSTRING) : DEFAULT_SEPARATORS;
+    const char *name = popped_text(stSTRINGARRAYREF);
+    const char *text = popped_text(stSTRING);
     symbol *sym = get_sym(name, syARRAY, amSEARCH);
     auto *arr = sym ? static_cast<array *>(sym->pointer) : nullptr;
     double result = 0;
@@ -330,13 +528,11 @@ void token(command *cmd)
         error(eERROR, "only one dimensional arrays allowed");
     } else {
         const separator_set is_separator(separators);
-        const long long count = collect_fields(text, is_separator, split, nullptr);
+        const long long count =
+            for_each_field(text, is_separator, split, [](const char *, std::size_t) {});
         rebuild_with_fields(arr, text, is_separator, split, count);
         result = static_cast<double>(count);
     }
-    my_free(separators);
-    my_free(name);
-    my_free(text);
     push_number(result);
 }
 

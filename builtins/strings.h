@@ -4,6 +4,7 @@
 #pragma once
 
 struct command;
+struct symbol;
 
 // Bytes from index `from` to index `to` inclusive (from 0), clipped to the text: empty when
 // to < from, to < 0 or from lies beyond the end; a negative from counts as 0.
@@ -26,6 +27,14 @@ char *fn_time();
 
 // Whole text against whole pattern: `*` any sequence, `?` one byte, anything else itself.
 bool do_glob(const char *text, const char *pattern);
+
+// PUSHSTRSYM of `sym` on the run without the trace, when the commands after it allow it:
+// `len(v$)` pushes the length and skips the FUNCTION; `v$ = <expression with v$>` whose
+// other commands neither read v$ nor leave the straight path lends v$'s block to the entry
+// instead of copying it, since the statement's POPSTRSYM v$ replaces it anyway. Returns
+// false when the routine must push a copy. What the commands allow is decided on the
+// first run and kept in the command's `args`.
+bool push_string_variable(command *cmd, symbol *sym);
 
 void create_changestring(char kind);
 

@@ -4,12 +4,16 @@
 #include "interpreter/stack.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <malloc.h>
 
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 
 stackentry *stackroot, *stackhead;
+stackentry *appending_entry;
 
 namespace {
 constexpr std::size_t DESC_SIZE = 50;
@@ -85,6 +89,35 @@ stackentry *pop_mismatch(stackentry *popped, int expected)
 }
 
 void push_string(const char *text) { push_owned_string(my_strdup(text)); }
+
+namespace {
+// my_malloc asks for these bytes more than it hands out; a grown string keeps the margin.
+constexpr std::size_t SLACK = 4;
+
+[[noreturn]] void string_allocation_failed(std::size_t needed)
+{
+    errorf(eFATAL, "Can't malloc %zu bytes of memory", needed);
+    leave_interpreter(1); // not reached: a fatal error ends the run
+}
+} // namespace
+
+char *string_with_room(char *text, std::size_t needed, bool generous)
+{
+    if (text && malloc_usable_size(text) >= needed + SLACK)
+        return text;
+    if (needed > MAX_ALLOCATION)
+        string_allocation_failed(needed);
+    void *grown = nullptr;
+    // The doubled room is only a wish: when it cannot be had, the exact size decides.
+    if (generous)
+        grown = std::realloc(text, (needed <= MAX_ALLOCATION / 2 ? 2 * needed : MAX_ALLOCATION) +
+                                       SLACK);
+    if (!grown)
+        grown = std::realloc(text, needed + SLACK);
+    if (!grown)
+        string_allocation_failed(needed);
+    return static_cast<char *>(grown);
+}
 
 char *pop_string_owned()
 {

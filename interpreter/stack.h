@@ -75,6 +75,17 @@ inline void push_owned_string(char *text)
 }
 
 void push_string(const char *text); // pushes a copy
+
+// The string entry that a string variable lent its own block to for `v$ = v$ + ...` (see
+// pushstrsym); a concatenation into it leaves room for the next ones. Any other entry may
+// be here after that statement: it only makes one concatenation take more room.
+extern stackentry *appending_entry;
+
+// `text` (a string from my_malloc, or null) in a block that holds at least `needed` bytes,
+// moved when its own block is too small; `generous` then doubles the room, so that a string
+// that keeps growing is moved only now and then. A failed allocation is fatal, as in
+// my_malloc; `text` stays valid then.
+char *string_with_room(char *text, std::size_t needed, bool generous);
 inline double pop_number() { return pop(stNUMBER)->value; }
 // The popped string, owned by the entry: valid until the next push.
 inline const char *pop_string() { return static_cast<const char *>(pop(stSTRING)->pointer); }
