@@ -9,14 +9,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builtins/strings.h"
 #include "frontend/buffers.h"
 #include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/names.h"
 #include "interpreter/stack.h"
+#include "interpreter/subroutines.h"
 
 symstack *symroot, *symhead;
+symbol **local_index;
+unsigned local_index_size;
 
 namespace {
 const char *array_suffix(int type) { return type == syARRAY ? "()" : ""; }
@@ -31,6 +35,40 @@ std::vector<std::unique_ptr<char[]>> key_names;
 // names again on every call, and a walk of every global per name would make calls slow in
 // programs with many globals. Globals live until the whole list is freed.
 std::vector<symbol *> global_index[syARRAY + 1];
+
+// The commands of a subroutine's name chain whose cache can be filled, in one array: a call
+// clears them twice, and an array costs less to walk than the chain. Built on the chain's
+// first clearing, when the subroutine is compiled completely; kept until the next run.
+std::vector<std::unique_ptr<std::vector<command *>>> ref_lists;
+
+// The storage behind local_index, one slot per name's number.
+std::vector<symbol *> local_slots;
+
+void clear_local_index()
+{
+    local_slots.clear();
+    local_index = nullptr;
+    local_index_size = 0;
+}
+
+// Makes a new local of the innermost list the one its number finds; the local it hides
+// comes back when the list is popped.
+[[gnu::noinline]] void grow_local_index()
+{
+    local_slots.resize(key_names.size() + 1);
+    local_index = local_slots.data();
+    local_index_size = static_cast<unsigned>(local_slots.size());
+}
+
+inline void index_local(symbol *sym)
+{
+    const auto key = static_cast<unsigned>(sym->key);
+    if (key >= local_index_size)
+        grow_local_index();
+    sym->owner = symhead;
+    sym->shadow = local_index[key];
+    local_index[key] = sym;
+}
 
 bool indexed_type(int type) { return type >= 0 && type <= syARRAY; }
 
@@ -98,7 +136,7 @@ int spare_list_count;
 // keeps it; the pool hands records out in the order their list had them, so a call gets
 // back the records (and names) of the call before.
 // Gives a record the name (a copy in its own buffer, which grows when needed).
-void set_name(symbol *sym, const char *name, int key)
+[[gnu::noinline]] void set_name(symbol *sym, const char *name, int key)
 {
     const std::size_t length = std::strlen(name);
     if (sym->name && sym->name_room <= length) {
@@ -113,6 +151,14 @@ void set_name(symbol *sym, const char *name, int key)
     sym->key = key;
 }
 
+[[gnu::noinline]] symbol *fresh_record()
+{
+    auto *sym = static_cast<symbol *>(my_malloc(sizeof(symbol)));
+    sym->name = nullptr;
+    sym->key = 0;
+    return sym;
+}
+
 inline symbol *new_symbol(int type, const char *name, int key)
 {
     symbol *sym = spare_symbols;
@@ -120,9 +166,7 @@ inline symbol *new_symbol(int type, const char *name, int key)
         spare_symbols = sym->next;
         spare_symbol_count--;
     } else {
-        sym = static_cast<symbol *>(my_malloc(sizeof(symbol)));
-        sym->name = nullptr;
-        sym->key = 0;
+        sym = fresh_record();
     }
     if (sym->key != key || !sym->name)
         set_name(sym, name, key);
@@ -131,6 +175,8 @@ inline symbol *new_symbol(int type, const char *name, int key)
     sym->next = nullptr;
     sym->pointer = nullptr;
     sym->value = 0;
+    sym->owner = nullptr;
+    sym->shadow = nullptr;
     return sym;
 }
 
@@ -163,13 +209,20 @@ symbol *create_symbol(int type, const char *name)
 }
 
 namespace {
+[[gnu::noinline]] void report_local(const char *name, int type)
+{
+    errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
+}
+
 // Creates a symbol at the end of the innermost list, without searching it first.
-symbol *add_local(const char *name, int key, int type)
+inline symbol *add_local(const char *name, int key, int type)
 {
     symbol *sym = new_symbol(type, name, key);
     append_symbol(symhead, sym);
+    if (symhead != symroot)
+        index_local(sym);
     if (debugging())
-        errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
+        report_local(name, type);
     return sym;
 }
 } // namespace
@@ -208,7 +261,9 @@ symbol *get_sym_key(const char *name, int key, int type, int mode)
     if (!debugging()) {
         // The same search without the counting for the messages.
         const symstack *start = mode == amSEARCH_PRE && symhead->outer ? symhead->outer : symhead;
-        symbol *found = start == symroot ? find_global(key, type) : find_in_list(start, key, type);
+        symbol *found = start == symroot   ? find_global(key, type)
+                        : start == symhead ? find_local(key, type)
+                                           : find_in_list(start, key, type);
         if (!found && start != symroot && mode != amADD_LOCAL && mode != amSEARCH_VERY_LOCAL)
             found = find_global(key, type);
         if (found)
@@ -289,6 +344,8 @@ void pushsymlist()
             index.clear();
         key_table.clear();
         key_names.clear();
+        clear_local_index();
+        ref_lists.clear();
         for (symbol *s = spare_symbols; s; s = s->next)
             s->key = 0;
     }
@@ -305,6 +362,10 @@ void popsymlist()
         // A number owns nothing, and says so only at the debug level.
         if (s->link || s->type != syNUMBER || debugging())
             release_contents(s);
+        // The first local of its number in this list hides one of an outer list (or none);
+        // a later one of the same number hides only that first one.
+        if (!s->shadow || s->shadow->owner != list)
+            local_index[s->key] = s->shadow;
         count++;
     }
     // The records go back to the pool in list order, so the next call takes them in the
@@ -380,8 +441,15 @@ void popdblsym(command *cmd)
     cached_symbol(cmd, syNUMBER)->value = value;
 }
 
-// Pushes a copy of the variable's string. Advances.
-void pushstrsym(command *cmd) { push_string(symbol_string(cached_symbol(cmd, sySTRING))); }
+// Pushes a copy of the variable's string; without the trace, the commands after it may let
+// it push less (see push_string_variable). Advances.
+void pushstrsym(command *cmd)
+{
+    symbol *sym = cached_symbol(cmd, sySTRING);
+    if (!debugging() && push_string_variable(cmd, sym))
+        return;
+    push_string(symbol_string(sym));
+}
 
 // Pops a string into the variable, replacing its old one. Advances.
 void popstrsym(command *cmd)
@@ -408,13 +476,43 @@ void pushstrptr(command *cmd)
 void pushsymlist_cmd(command *) { pushsymlist(); }
 void popsymlist_cmd(command *) { popsymlist(); }
 
+namespace {
+// Commands that are named but never cache a symbol: calls, declarations and the chain's
+// start. A FUNCTION_OR_ARRAY becomes a call on its first run when a subroutine of its name
+// exists, and subroutines are never removed; without one yet it may become an array access.
+bool never_caches(const command *cmd)
+{
+    const int type = cmd->type;
+    return type == cCALL || type == cQCALL || type == cMAKELOCAL || type == cMAKESTATIC ||
+           type == cCLEARREFS ||
+           ((type == cFUNCTION_OR_ARRAY || type == cSTRINGFUNCTION_OR_ARRAY) &&
+            find_subroutine(cmd->name));
+}
+
+[[gnu::noinline]] std::vector<command *> *collect_refs(command *start)
+{
+    auto refs = std::make_unique<std::vector<command *>>();
+    for (command *c = start->nextref; c; c = c->nextref)
+        if (!never_caches(c))
+            refs->push_back(c);
+    start->symbol = refs.get();
+    ref_lists.push_back(std::move(refs));
+    return ref_lists.back().get();
+}
+} // namespace
+
 // Empties the symbol cache of every named command from here to the chain's end. Advances.
+// The opening CLEARREFS names no variable: its own `symbol` holds the array of the chain's
+// commands that collect_refs made.
 void clearrefs(command *cmd)
 {
     // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
     command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
     if (!debugging()) {
-        for (command *c = start->nextref; c; c = c->nextref)
+        auto *refs = static_cast<std::vector<command *> *>(start->symbol);
+        if (!refs)
+            refs = collect_refs(start);
+        for (command *c : *refs)
             c->symbol = nullptr;
         return;
     }
@@ -448,7 +546,10 @@ void makelocal(command *cmd)
     if (!cmd->name)
         return;
     const int key = command_key(cmd, cmd->name);
-    if (get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL)) {
+    const bool defined = symhead != symroot && !debugging()
+                             ? find_local(key, cmd->args) != nullptr
+                             : get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL) != nullptr;
+    if (defined) {
         errorf(eERROR, "local variable '%s' already defined within this subroutine",
                strip(cmd->name));
         return;
@@ -489,9 +590,55 @@ int count_args(bool skip_top)
     return -1;
 }
 
+namespace {
+// Runs the parameter commands that follow NUMPARAM as they would run one by one, for as
+// long as each of them would succeed: per parameter REQUIRE t, MAKELOCAL x, then POPDBLSYM x
+// or POPSTRSYM x with an argument of type t on top; at the end REQUIRE (nothing) and POP
+// with the marker on top. Anything else (a missing or surplus argument, a wrong type, an
+// array parameter, a name defined twice) stops it before that command, which then runs
+// itself and reports what it reports. Leaves `current` on the last command it ran.
+void take_parameters(command *cmd)
+{
+    for (command *last = cmd;;) {
+        command *require = last->next;
+        if (require->type != cREQUIRE)
+            return;
+        stackentry *top = stackhead->next;
+        if (require->args == stFREE) {
+            if (top->type == stFREE && require->next->type == cPOP) {
+                stackhead = top;
+                current = require->next;
+            }
+            return;
+        }
+        command *make = require->next, *store = make->next;
+        const int store_type = require->args == stNUMBER   ? cPOPDBLSYM
+                               : require->args == stSTRING ? cPOPSTRSYM
+                                                           : -1;
+        if (top->type != require->args || make->type != cMAKELOCAL || !make->name ||
+            store->type != store_type || !store->name ||
+            make->args != (store_type == cPOPDBLSYM ? syNUMBER : sySTRING))
+            return;
+        const int key = command_key(make, make->name);
+        if (command_key(store, store->name) != key || find_local(key, make->args))
+            return;
+        symbol *sym = add_local(make->name, key, make->args);
+        store->symbol = sym;
+        if (store_type == cPOPDBLSYM) {
+            sym->value = top->value;
+            stackhead = top;
+        } else {
+            popstrsym(store);
+        }
+        current = last = store;
+    }
+}
+} // namespace
+
 // Sets the local "numparams" to the number of arguments above the marker. Advances.
 // Whatever their types: count_args gives a negative count when an argument is no number.
-// The qualified name is built once and kept in the command.
+// The qualified name is built once and kept in the command. Without the trace it runs the
+// parameter commands after it too (take_parameters) and advances past them.
 void numparam(command *cmd)
 {
     if (!cmd->pointer) {
@@ -501,9 +648,19 @@ void numparam(command *cmd)
         cmd->pointer = my_strdup(name);
     }
     const char *name = static_cast<const char *>(cmd->pointer);
-    symbol *sym = get_sym_key(name, command_key(cmd, name), syNUMBER, amADD_LOCAL);
+    const int key = command_key(cmd, name);
     const int count = count_args(false);
+    if (symhead == symroot || debugging()) {
+        get_sym_key(name, key, syNUMBER, amADD_LOCAL)->value = count < 0 ? -count : count;
+        return;
+    }
+    symbol *sym = find_local(key, syNUMBER);
+    if (!sym)
+        sym = add_local(name, key, syNUMBER);
+    else if (sym->link)
+        sym = sym->link;
     sym->value = count < 0 ? -count : count;
+    take_parameters(cmd);
 }
 
 void create_predefined_symbols()

@@ -3,6 +3,7 @@
 #pragma once
 
 struct command;
+struct symstack;
 
 constexpr int sySTRING = 0, syNUMBER = 1, syFREE = 2, syARRAY = 3;
 
@@ -19,6 +20,10 @@ struct symbol {
     double value;
     unsigned name_room; // bytes allocated for `name`, so that a recycled record reuses it
     int key;            // the name's number (see name_key): equal names, equal keys
+    // A local's list, and the local of the same name made before it (in this or an outer
+    // list), which local_index gives back when this one's list is popped.
+    symstack *owner;
+    symbol *shadow;
 };
 
 struct symstack {
@@ -38,6 +43,24 @@ int name_key(const char *name);
 // get_sym with the name's number given (name_key(name)).
 symbol *get_sym_key(const char *name, int key, int type, int mode);
 
+// The latest local of each name's number, over every list of a subroutine: a local
+// of the innermost list is the first one of its number whose owner is symhead, so finding
+// it costs no walk of the list. Slot 0 (no number yet) is always empty.
+extern symbol **local_index;
+extern unsigned local_index_size;
+
+// The innermost list's local of that number and type, not following its link; null when
+// there is none, and always null outside every subroutine.
+inline symbol *find_local(int key, int type)
+{
+    if (static_cast<unsigned>(key) >= local_index_size)
+        return nullptr;
+    for (symbol *s = local_index[key]; s && s->owner == symhead; s = s->shadow)
+        if (s->type == type)
+            return s;
+    return nullptr;
+}
+
 // What the first run of a variable command inside a subroutine finds when its name is a
 // local of the innermost list: the symbol (or the one it links to), as get_sym would
 // return it. Null when the name's number is not known yet (0), outside every subroutine,
@@ -45,12 +68,8 @@ symbol *get_sym_key(const char *name, int key, int type, int mode);
 // which fills a command's cache with it without calling the routine.
 inline symbol *innermost_local(int key, int type)
 {
-    if (!key || symhead == symroot)
-        return nullptr;
-    for (symbol *s = symhead->first; s; s = s->next)
-        if (s->key == key && s->type == type)
-            return s->link ? s->link : s;
-    return nullptr;
+    symbol *s = find_local(key, type);
+    return s && s->link ? s->link : s;
 }
 symbol *create_symbol(int type, const char *name);
 void link_symbols(symbol *sym, symbol *target);
