@@ -105,24 +105,38 @@ char *fn_chr(double value)
 }
 
 // "%g": six significant digits. Whole numbers below a million print as plain integers
-// under "%g", so they take a fast path that skips the floating-point formatter.
+// under "%g", so they take a fast path that skips the floating-point formatter and writes
+// two digits at a time.
 char *fn_str(double value)
 {
-    char buffer[32];
-    // Negative zero keeps its "-0" through the formatter.
-    const bool negative_zero = value == 0 && std::signbit(value);
-    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !negative_zero) {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                                    "31323334353637383940414243444546474849505152535455565758596061"
+                                    "62636465666768697071727374757677787980818283848586878889909192"
+                                    "93949596979899";
+    const double magnitude = std::fabs(value);
+    // Negative zero keeps its "-0" through the formatter; a NaN fails the comparison.
+    if (magnitude < 1e6 && static_cast<int>(magnitude) == magnitude &&
+        !(value == 0 && std::signbit(value))) {
+        char buffer[8];
         char *p = buffer + sizeof buffer;
-        *--p = '\0';
-        int whole = static_cast<int>(std::fabs(value));
-        do {
-            *--p = static_cast<char>('0' + whole % 10);
-            whole /= 10;
-        } while (whole > 0);
+        int whole = static_cast<int>(magnitude);
+        while (whole >= 100) {
+            const int rest = whole % 100;
+            whole /= 100;
+            p -= 2;
+            std::memcpy(p, pairs + 2 * rest, 2);
+        }
+        if (whole >= 10) {
+            p -= 2;
+            std::memcpy(p, pairs + 2 * whole, 2);
+        } else {
+            *--p = static_cast<char>('0' + whole);
+        }
         if (value < 0)
             *--p = '-';
-        return my_strndup(p, static_cast<std::size_t>(buffer + sizeof buffer - 1 - p));
+        return my_strndup(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
     }
+    char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", value);
     return my_strdup(buffer);
 }
