@@ -33,6 +33,7 @@ void init_stack()
 {
     stackroot = new_entry();
     stackhead = stackroot;
+    appending_entry = nullptr;
     stackentry *root = push();
     root->type = stROOT;
 }
