@@ -9,6 +9,7 @@
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
+#include "interpreter/symbols.h"
 
 // DBLADD, DBLMIN, DBLMUL, DBLDIV or DBLPOW for the operator character (+ - * / ^).
 void create_dblbin(char op)
@@ -253,8 +254,9 @@ void switch_compare(command *)
 }
 
 // Pops two strings, pushes their concatenation: the right one goes onto the end of the left
-// one's own block, which grows when it must. Advances.
-void concat(command *)
+// one's own block, which grows when it must. Without the trace, a POPSTRSYM right after it
+// whose variable is resolved gets the result at once and is stepped over. Advances.
+void concat(command *cmd)
 {
     stackentry *right = pop(stSTRING);
     stackentry *left = stackhead->next;
@@ -271,5 +273,15 @@ void concat(command *)
     const std::size_t la = a ? std::strlen(a) : 0, lb = std::strlen(b);
     a = string_with_room(a, la + lb + 1, left == appending_entry);
     std::memcpy(a + la, b, lb + 1);
+    command *store = cmd->next;
+    if (store->type == cPOPSTRSYM && store->symbol && cmd == current && !debugging()) {
+        auto *sym = static_cast<symbol *>(store->symbol);
+        my_free(sym->pointer);
+        sym->pointer = a;
+        left->pointer = nullptr;
+        stackhead = left; // the entry is popped, as POPSTRSYM would
+        current = store;  // the executor then steps over the POPSTRSYM
+        return;
+    }
     left->pointer = a;
 }
