@@ -466,16 +466,6 @@ long long for_each_field(const char *text, const separator_set &is_separator, bo
     return count;
 }
 
-// `block` (an element's string) when it holds `needed` bytes, else a new block in its place.
-char *block_for(char *block, std::size_t needed)
-{
-    if (malloc_usable_size(block) >= needed + 4) // my_malloc's margin stays
-        return block;
-    char *fresh = static_cast<char *>(my_malloc(needed));
-    my_free(block);
-    return fresh;
-}
-
 // Gives a one-dimensional string array exactly count + 1 elements: an empty element 0 and
 // the fields. The descriptor itself is kept, so commands that cached it stay valid. The
 // element blocks (and the block of pointers) that are large enough are filled again, since
@@ -499,19 +489,41 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         std::free(elements);
         arr->elements = elements = fresh;
     }
-    long long index = 0;
+    if (held) {
+        elements[0][0] = '\0';
+    } else {
+        elements[0] = my_strdup("");
+        held = arr->bounds[0] = 1;
+    }
+    const char *const readable_end = text + std::strlen(text) + 1;
+    long long index = 1;
     auto store = [&](const char *start, std::size_t length) {
+        char *block;
+        // Bytes the block may take: what the allocator says of an old one, and at least what
+        // my_malloc asked for (its margin included) of a new one.
+        std::size_t block_room = length + 5;
         if (index < held) {
-            elements[index] = block_for(elements[index], length + 1);
+            block = elements[index];
+            const std::size_t old_room = malloc_usable_size(block);
+            if (old_room >= length + 5) {
+                block_room = old_room;
+            } else {
+                elements[index] = static_cast<char *>(my_malloc(length + 1));
+                my_free(block);
+                block = elements[index];
+            }
         } else {
-            elements[index] = static_cast<char *>(my_malloc(length + 1));
+            block = elements[index] = static_cast<char *>(my_malloc(length + 1));
             arr->bounds[0] = static_cast<int>(++held);
         }
-        std::memcpy(elements[index], start, length);
-        elements[index][length] = '\0';
+        // A short field goes over as one word when both blocks have the bytes: no call.
+        if (length < 8 && block_room >= 8 && readable_end - start >= 8)
+            std::memcpy(block, start, 8);
+        else
+            std::memcpy(block, start, length);
+        block[length] = '\0';
         index++;
     };
-    store("", 0);
     for_each_field(text, is_separator, split, store);
 }
 
