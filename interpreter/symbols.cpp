@@ -181,7 +181,7 @@ inline symbol *new_symbol(int type, const char *name, int key)
 }
 
 // Frees what a symbol owns (its string or array), with the debug message of its kind.
-void release_contents(symbol *sym)
+[[gnu::noinline]] void release_contents(symbol *sym)
 {
     if (sym->link) {
         if (debugging())
@@ -323,6 +323,38 @@ void link_symbols(symbol *sym, symbol *target)
         errorf(eDEBUG, "linking symbol '%s' to '%s'", sym->name, target->name);
 }
 
+namespace {
+// The global list of a new run: names get new numbers, so recycled records forget theirs.
+[[gnu::noinline]] void start_run(symstack *list)
+{
+    symroot = list;
+    for (auto &index : global_index)
+        index.clear();
+    key_table.clear();
+    key_names.clear();
+    clear_local_index();
+    ref_lists.clear();
+    for (symbol *s = spare_symbols; s; s = s->next)
+        s->key = 0;
+}
+
+[[gnu::noinline]] symstack *fresh_list()
+{
+    return static_cast<symstack *>(my_malloc(sizeof(symstack)));
+}
+
+// Frees records that the pool has no room for.
+[[gnu::noinline]] void free_records(symbol *first)
+{
+    for (symbol *s = first; s;) {
+        symbol *next = s->next;
+        my_free(s->name);
+        my_free(s);
+        s = next;
+    }
+}
+} // namespace
+
 void pushsymlist()
 {
     symstack *list = spare_lists;
@@ -330,25 +362,15 @@ void pushsymlist()
         spare_lists = list->outer;
         spare_list_count--;
     } else {
-        list = static_cast<symstack *>(my_malloc(sizeof(symstack)));
+        list = fresh_list();
     }
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
-    if (symhead) {
+    if (symhead)
         symhead->inner = list;
-    } else {
-        symroot = list;
-        // A new run: names get new numbers, so recycled records forget theirs.
-        for (auto &index : global_index)
-            index.clear();
-        key_table.clear();
-        key_names.clear();
-        clear_local_index();
-        ref_lists.clear();
-        for (symbol *s = spare_symbols; s; s = s->next)
-            s->key = 0;
-    }
+    else
+        start_run(list);
     symhead = list;
 }
 
@@ -358,9 +380,10 @@ void popsymlist()
     if (!list || list == symroot)
         return;
     int count = 0;
+    // A number owns nothing, and says so only at the debug level.
+    const bool traced = debugging();
     for (symbol *s = list->first; s; s = s->next) {
-        // A number owns nothing, and says so only at the debug level.
-        if (s->link || s->type != syNUMBER || debugging())
+        if (traced || s->link || s->type != syNUMBER)
             release_contents(s);
         // The first local of its number in this list hides one of an outer list (or none);
         // a later one of the same number hides only that first one.
@@ -375,14 +398,9 @@ void popsymlist()
         spare_symbols = list->first;
         spare_symbol_count += count;
     } else {
-        for (symbol *s = list->first; s;) {
-            symbol *next = s->next;
-            my_free(s->name);
-            my_free(s);
-            s = next;
-        }
+        free_records(list->first);
     }
-    if (debugging())
+    if (traced)
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
     symhead = list->outer;
     symhead->inner = nullptr;
@@ -591,46 +609,73 @@ int count_args(bool skip_top)
 }
 
 namespace {
-// Runs the parameter commands that follow NUMPARAM as they would run one by one, for as
-// long as each of them would succeed: per parameter REQUIRE t, MAKELOCAL x, then POPDBLSYM x
-// or POPSTRSYM x with an argument of type t on top; at the end REQUIRE (nothing) and POP
-// with the marker on top. Anything else (a missing or surplus argument, a wrong type, an
-// array parameter, a name defined twice) stops it before that command, which then runs
-// itself and reports what it reports. Leaves `current` on the last command it ran.
-void take_parameters(command *cmd)
+// The parameter commands after a NUMPARAM, looked at once and kept in its args as
+// 1 + 2 * n + closed: the first n parameters are each REQUIRE t, MAKELOCAL x, then
+// POPDBLSYM x for a number or POPSTRSYM x for a string, their names all different (and no
+// number named like numparams); closed when REQUIRE (nothing) and POP follow them.
+int parameter_shape(command *cmd, int numparams_key)
 {
-    for (command *last = cmd;;) {
+    int n = 0;
+    command *last = cmd;
+    for (;; n++) {
         command *require = last->next;
-        if (require->type != cREQUIRE)
-            return;
-        stackentry *top = stackhead->next;
-        if (require->args == stFREE) {
-            if (top->type == stFREE && require->next->type == cPOP) {
-                stackhead = top;
-                current = require->next;
-            }
-            return;
-        }
-        command *make = require->next, *store = make->next;
-        const int store_type = require->args == stNUMBER   ? cPOPDBLSYM
-                               : require->args == stSTRING ? cPOPSTRSYM
-                                                           : -1;
-        if (top->type != require->args || make->type != cMAKELOCAL || !make->name ||
-            store->type != store_type || !store->name ||
-            make->args != (store_type == cPOPDBLSYM ? syNUMBER : sySTRING))
-            return;
+        if (require->type != cREQUIRE || (require->args != stNUMBER && require->args != stSTRING))
+            break;
+        const int kind = require->args == stNUMBER ? syNUMBER : sySTRING;
+        command *make = require->next;
+        if (make->type != cMAKELOCAL || !make->name || make->args != kind)
+            break;
+        command *store = make->next;
+        if (store->type != (kind == syNUMBER ? cPOPDBLSYM : cPOPSTRSYM) || !store->name)
+            break;
         const int key = command_key(make, make->name);
-        if (command_key(store, store->name) != key || find_local(key, make->args))
+        if (command_key(store, store->name) != key || (kind == syNUMBER && key == numparams_key))
+            break;
+        bool repeated = false;
+        command *earlier = cmd->next->next;
+        for (int i = 0; i < n; i++, earlier = earlier->next->next->next)
+            repeated = repeated || (earlier->tag == key && earlier->args == kind);
+        if (repeated)
+            break;
+        last = store;
+    }
+    const command *require = last->next;
+    const bool closed =
+        require->type == cREQUIRE && require->args == stFREE && require->next->type == cPOP;
+    return 1 + 2 * n + (closed ? 1 : 0);
+}
+
+// Runs the parameter commands that follow NUMPARAM as they would run one by one, for as
+// long as each of them would succeed: the n parameters of the shape, each with an argument
+// of its type on top, then REQUIRE (nothing) and POP with the marker on top. Anything else
+// (a missing or surplus argument, a wrong type, an array parameter, a name defined twice)
+// stops it before that command, which then runs itself and reports what it reports. Leaves
+// `current` on the last command it ran.
+void take_parameters(command *cmd, int shape)
+{
+    // The new list holds numparams alone, so no parameter can be defined already.
+    if (symhead->first != symhead->last)
+        return;
+    const int n = (shape - 1) / 2;
+    command *last = cmd;
+    for (int i = 0; i < n; i++) {
+        command *require = last->next, *make = require->next, *store = make->next;
+        stackentry *top = stackhead->next;
+        if (top->type != require->args)
             return;
-        symbol *sym = add_local(make->name, key, make->args);
+        symbol *sym = add_local(make->name, make->tag, make->args);
         store->symbol = sym;
-        if (store_type == cPOPDBLSYM) {
+        if (make->args == syNUMBER) {
             sym->value = top->value;
             stackhead = top;
         } else {
             popstrsym(store);
         }
         current = last = store;
+    }
+    if ((shape - 1) % 2 && stackhead->next->type == stFREE) {
+        stackhead = stackhead->next;
+        current = last->next->next;
     }
 }
 } // namespace
@@ -649,18 +694,29 @@ void numparam(command *cmd)
     }
     const char *name = static_cast<const char *>(cmd->pointer);
     const int key = command_key(cmd, name);
-    const int count = count_args(false);
     if (symhead == symroot || debugging()) {
+        const int count = count_args(false);
         get_sym_key(name, key, syNUMBER, amADD_LOCAL)->value = count < 0 ? -count : count;
         return;
+    }
+    // The entries above the marker, as count_args counts them without their sign.
+    int count = 0;
+    for (const stackentry *e = stackhead->next; e->type != stFREE; e = e->next) {
+        if (e == stackroot) {
+            count = 1;
+            break;
+        }
+        count++;
     }
     symbol *sym = find_local(key, syNUMBER);
     if (!sym)
         sym = add_local(name, key, syNUMBER);
     else if (sym->link)
         sym = sym->link;
-    sym->value = count < 0 ? -count : count;
-    take_parameters(cmd);
+    sym->value = count;
+    if (!cmd->args)
+        cmd->args = parameter_shape(cmd, key);
+    take_parameters(cmd, cmd->args);
 }
 
 void create_predefined_symbols()
