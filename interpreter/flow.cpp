@@ -291,13 +291,13 @@ command *resolve_jump(command *cmd)
 }
 } // namespace
 
-// GOTO, GOSUB, CALL and their resolved forms: pushes the return address for GOSUB and
-// CALL, then sets `current` to the target label, after which execution continues. Advances.
-void jump(command *cmd)
+namespace {
+// Every jump but a resolved GOSUB that runs without the jump budget (see jump).
+[[gnu::noinline]] void jump_slow(command *cmd)
 {
+    const int type = cmd->type;
     if (step_budget && --step_budget == 0)
         leave_interpreter(STEP_BUDGET_EXIT);
-    const int type = cmd->type;
     if (type == cGOSUB || type == cQGOSUB)
         push_return_address(stRETADD, cmd);
     else if (type == cCALL || type == cQCALL)
@@ -315,6 +315,20 @@ void jump(command *cmd)
     if (cmd->type == cQGOTO)
         check_switch_boundary(cmd, target);
 }
+} // namespace
+
+// GOTO, GOSUB, CALL and their resolved forms: pushes the return address for GOSUB and
+// CALL, then sets `current` to the target label, after which execution continues. Advances.
+// A resolved GOSUB, the one jump that always comes here, needs no more than its push.
+void jump(command *cmd)
+{
+    if (cmd->type == cQGOSUB && !step_budget) {
+        push_return_address(stRETADD, cmd);
+        current = cmd->jump;
+        return;
+    }
+    jump_slow(cmd);
+}
 
 // RETURN and RET_FROM_FUN: pops the return address and continues after its GOSUB or CALL.
 // Advances.
@@ -324,6 +338,9 @@ void myreturn(command *cmd)
     stackentry *entry = pop(stANY);
     if (entry->type == (from_sub ? stRETADDCALL : stRETADD)) {
         current = static_cast<command *>(entry->pointer);
+        // The popped entry forgets its command (which a push into its slot would do
+        // anyway), so the next push takes the fast path.
+        entry->pointer = nullptr;
         return;
     }
     error(eERROR, from_sub ? "RETURN from a subroutine without CALL" : "RETURN without GOSUB");
