@@ -2,6 +2,7 @@
 // variants) and GLOB. Depends on the value stack, the symbols and the array descriptors.
 #include "builtins/strings.h"
 
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -226,22 +227,33 @@ constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3;
 // Commands looked at after a PUSHSTRSYM for the end of its statement.
 constexpr int LEND_SCAN_LIMIT = 64;
 
-// Built-in functions that compute from their arguments alone.
-bool computes_only(int code)
+// Built-in functions that compute from their arguments alone, by code.
+constexpr int FUNCTION_CODES = 120;
+constexpr std::array<bool, FUNCTION_CODES> make_computing_codes()
 {
-    switch (code) {
-    case fRAN: case fDATE: case fTIME: case fSIN: case fASIN: case fCOS: case fACOS: case fTAN:
-    case fATAN: case fEXP: case fLOG: case fLEN: case fSTR: case fSQRT: case fSQR: case fFRAC:
-    case fABS: case fSIG: case fRAN2: case fINT: case fVAL: case fASC: case fHEX: case fBIN:
-    case fDEC: case fUPPER: case fLOWER: case fLTRIM: case fRTRIM: case fTRIM: case fCHR:
-    case fDEC2: case fATAN2: case fLEFT: case fAND: case fOR: case fEOR: case fLOG2:
-    case fRIGHT: case fINSTR: case fRINSTR: case fSTR2: case fMOD: case fMIN: case fMAX:
-    case fMID2: case fMID: case fINSTR2: case fRINSTR2: case fSTR3:
-        return true;
-    default:
-        return false;
-    }
+    std::array<bool, FUNCTION_CODES> computes{};
+    for (int code : {fRAN, fDATE, fTIME, fSIN, fASIN, fCOS, fACOS, fTAN, fATAN, fEXP, fLOG,
+                     fLEN, fSTR, fSQRT, fSQR, fFRAC, fABS, fSIG, fRAN2, fINT, fVAL, fASC, fHEX,
+                     fBIN, fDEC, fUPPER, fLOWER, fLTRIM, fRTRIM, fTRIM, fCHR, fDEC2, fATAN2,
+                     fLEFT, fAND, fOR, fEOR, fLOG2, fRIGHT, fINSTR, fRINSTR, fSTR2, fMOD, fMIN,
+                     fMAX, fMID2, fMID, fINSTR2, fRINSTR2, fSTR3})
+        computes[code] = true;
+    return computes;
 }
+constexpr std::array<bool, FUNCTION_CODES> computing_codes = make_computing_codes();
+
+// Commands of an expression that go on to the next command and reach no string variable:
+// pushes of constants and numeric variables, operators and concatenation, by type code.
+constexpr std::array<bool, NUM_TYPECODES> make_plain_commands()
+{
+    std::array<bool, NUM_TYPECODES> plain{};
+    for (int type : {cPUSHDBL, cPUSHSTR, cPUSHDBLSYM, cPUSHFREE, cDBLADD, cDBLMIN, cDBLMUL,
+                     cDBLDIV, cDBLPOW, cNEGATE, cLT, cGT, cLE, cGE, cEQ, cNE, cSTREQ, cSTRNE,
+                     cSTRLT, cSTRLE, cSTRGT, cSTRGE, cAND, cOR, cNOT, cCONCAT})
+        plain[type] = true;
+    return plain;
+}
+constexpr std::array<bool, NUM_TYPECODES> plain_commands = make_plain_commands();
 
 bool same_name(const command *a, const command *b)
 {
@@ -253,16 +265,14 @@ bool same_name(const command *a, const command *b)
 // that compute only, and array elements read.
 bool keeps_apart(const command *c, const command *variable)
 {
-    switch (c->type) {
-    case cPUSHDBL: case cPUSHSTR: case cPUSHDBLSYM: case cPUSHFREE: case cDBLADD: case cDBLMIN:
-    case cDBLMUL: case cDBLDIV: case cDBLPOW: case cNEGATE: case cLT: case cGT: case cLE:
-    case cGE: case cEQ: case cNE: case cSTREQ: case cSTRNE: case cSTRLT: case cSTRLE:
-    case cSTRGT: case cSTRGE: case cAND: case cOR: case cNOT: case cCONCAT:
+    const unsigned type = static_cast<unsigned>(c->type);
+    if (type < NUM_TYPECODES && plain_commands[type])
         return true;
+    switch (c->type) {
     case cPUSHSTRSYM:
         return !same_name(c, variable);
     case cFUNCTION:
-        return computes_only(c->args);
+        return c->args >= 0 && c->args < FUNCTION_CODES && computing_codes[c->args];
     case cDOARRAY:
         return c->tag == daREAD_NUMBER || c->tag == daREAD_STRING;
     default:

@@ -86,6 +86,7 @@ extern stackentry *appending_entry;
 // that keeps growing is moved only now and then. A failed allocation is fatal, as in
 // my_malloc; `text` stays valid then.
 char *string_with_room(char *text, std::size_t needed, bool generous);
+
 inline double pop_number() { return pop(stNUMBER)->value; }
 // The popped string, owned by the entry: valid until the next push.
 inline const char *pop_string() { return static_cast<const char *>(pop(stSTRING)->pointer); }
