@@ -39,7 +39,7 @@ std::vector<symbol *> global_index[syARRAY + 1];
 // The commands of a subroutine's name chain whose cache can be filled, in one array: a call
 // clears them twice, and an array costs less to walk than the chain. Built on the chain's
 // first clearing, when the subroutine is compiled completely; kept until the next run.
-std::vector<std::unique_ptr<std::vector<command *>>> ref_lists;
+std::vector<std::unique_ptr<std::vector<void **>>> ref_lists;
 
 // The storage behind local_index, one slot per name's number.
 std::vector<symbol *> local_slots;
@@ -223,6 +223,20 @@ inline symbol *add_local(const char *name, int key, int type)
         index_local(sym);
     if (debugging())
         report_local(name, type);
+    return sym;
+}
+
+// add_local inside a subroutine without the trace, the case of every call's parameters.
+inline symbol *add_local_untraced(const char *name, int key, int type)
+{
+    symbol *sym = new_symbol(type, name, key);
+    symstack *list = symhead;
+    if (list->last)
+        list->last->next = sym;
+    else
+        list->first = sym;
+    list->last = sym;
+    index_local(sym);
     return sym;
 }
 } // namespace
@@ -507,12 +521,12 @@ bool never_caches(const command *cmd)
             find_subroutine(cmd->name));
 }
 
-[[gnu::noinline]] std::vector<command *> *collect_refs(command *start)
+[[gnu::noinline]] std::vector<void **> *collect_refs(command *start)
 {
-    auto refs = std::make_unique<std::vector<command *>>();
+    auto refs = std::make_unique<std::vector<void **>>();
     for (command *c = start->nextref; c; c = c->nextref)
         if (!never_caches(c))
-            refs->push_back(c);
+            refs->push_back(&c->symbol);
     start->symbol = refs.get();
     ref_lists.push_back(std::move(refs));
     return ref_lists.back().get();
@@ -527,11 +541,18 @@ void clearrefs(command *cmd)
     // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
     command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
     if (!debugging()) {
-        auto *refs = static_cast<std::vector<command *> *>(start->symbol);
+        auto *refs = static_cast<std::vector<void **> *>(start->symbol);
         if (!refs)
             refs = collect_refs(start);
-        for (command *c : *refs)
-            c->symbol = nullptr;
+        void **const *slot = refs->data(), **const *end = slot + refs->size();
+        for (; end - slot >= 4; slot += 4) {
+            *slot[0] = nullptr;
+            *slot[1] = nullptr;
+            *slot[2] = nullptr;
+            *slot[3] = nullptr;
+        }
+        for (; slot != end; ++slot)
+            **slot = nullptr;
         return;
     }
     int count = 0;
@@ -663,7 +684,7 @@ void take_parameters(command *cmd, int shape)
         stackentry *top = stackhead->next;
         if (top->type != require->args)
             return;
-        symbol *sym = add_local(make->name, make->tag, make->args);
+        symbol *sym = add_local_untraced(make->name, make->tag, make->args);
         store->symbol = sym;
         if (make->args == syNUMBER) {
             sym->value = top->value;
@@ -708,9 +729,9 @@ void numparam(command *cmd)
         }
         count++;
     }
-    symbol *sym = find_local(key, syNUMBER);
+    symbol *sym = symhead->first ? find_local(key, syNUMBER) : nullptr;
     if (!sym)
-        sym = add_local(name, key, syNUMBER);
+        sym = add_local_untraced(name, key, syNUMBER);
     else if (sym->link)
         sym = sym->link;
     sym->value = count;
