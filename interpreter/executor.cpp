@@ -448,10 +448,10 @@ do_qgoto:
     // are the routine's business.
     if (signal_arrived || step_budget)
         goto routine;
-    // Back to the head of a FOR loop: the head, the increment and the test run at once, and
-    // the run goes on in the body or at the exit GOTO, as the commands would.
+    // The run from the target on (for a FOR head: the head, the increment and the test,
+    // and on in the body or at the exit GOTO, as the commands would go).
     if (cmd->fused != &fused_none) {
-        if (const fused_run *run = fused_for_pass_at(cmd, fused_handlers)) {
+        if (const fused_run *run = fused_run_at(cmd, fused_handlers)) {
             op = run->ops.data();
             goto *op->handler;
         }
@@ -625,6 +625,17 @@ do_ret_from_fun:
     // The folded operand of `op`: its constant, or its variable's value (failing at the
     // push while the variable is not resolved).
 #define OPERAND_K() (operand = op->constant)
+    // A transfer: on inside the run, or out of it (also when a jump on the way must see a
+    // recorded signal or the jump budget).
+#define TAKE(exit)                                                                             \
+    do {                                                                                       \
+        const fused_exit &exit_ = (exit);                                                      \
+        if (exit_.to && !(exit_.checks && (signal_arrived || step_budget))) {                  \
+            op = exit_.to;                                                                     \
+            goto *op->handler;                                                                 \
+        }                                                                                      \
+        NEXT(exit_.cmd);                                                                       \
+    } while (0)
 #define OPERAND_V()                                                                            \
     do {                                                                                       \
         if (!(sym = fused_variable(op->cmd)))                                                  \
@@ -696,20 +707,20 @@ f_SPILL:
     BINARY(EQ, x == y ? 1 : 0, false)
     BINARY(NE, x != y ? 1 : 0, false)
 #undef BINARY
-    // A comparison whose result the DECIDE in `aux` takes at once: nothing else is left.
+    // A comparison whose result a DECIDE takes at once: nothing else is left.
 #define BRANCH(name, holds)                                                                    \
     f_BR_##name##_S : {                                                                        \
         const double x = fstack[op->slot], y = acc;                                            \
-        NEXT((holds) ? op->aux->next->next : op->aux->next);                                   \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
     }                                                                                          \
     f_BR_##name##_K : {                                                                        \
         const double x = acc, y = OPERAND_K();                                                 \
-        NEXT((holds) ? op->aux->next->next : op->aux->next);                                   \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
     }                                                                                          \
     f_BR_##name##_V : {                                                                        \
         OPERAND_V();                                                                           \
         const double x = acc, y = operand;                                                     \
-        NEXT((holds) ? op->aux->next->next : op->aux->next);                                   \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
     }
     BRANCH(LT, x < y)
     BRANCH(GT, x > y)
@@ -840,7 +851,9 @@ f_DECIDE:
     // The entries below the decided value stay.
     if (op->depth > 1)
         fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
-    NEXT(acc != 0 ? op->aux->next->next : op->aux->next);
+    TAKE(op->out[acc != 0 ? 1 : 0]);
+f_JUMP:
+    TAKE(op->out[1]);
 f_END:
     if (op->depth) {
         current = op->aux->prev;
@@ -863,8 +876,7 @@ f_FOR_PASS: {
     const double v = again->value, start = fstack[0], limit = fstack[1], step = acc;
     const bool goes_on =
         (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
-    command *decision = reload->next->next;
-    NEXT(goes_on ? decision->next->next : decision->next);
+    TAKE(op->out[goes_on ? 1 : 0]);
 }
 fused_fail_pushed:
     // The folded operand was pushed; the command taking it runs through its routine.
@@ -879,6 +891,7 @@ fused_fail:
     fused_spill(fstack, acc, op->depth, op->markers);
     cmd = op->cmd;
     goto routine;
+#undef TAKE
 #undef OPERAND_V
 #undef OPERAND_K
 #undef NEXT_OP

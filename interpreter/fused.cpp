@@ -3,14 +3,17 @@
 #include "interpreter/fused.h"
 
 #include <cstring>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "builtins/functions.h"
 
 namespace {
 
-// The longest list of commands of a run.
+// The longest list of commands of a run, and the most operations of all runs together.
 constexpr int MAX_COMMANDS = 250;
+constexpr std::size_t MAX_OPERATIONS = 1000000;
 
 using op_kind = fused_kind;
 
@@ -31,12 +34,13 @@ struct binary_forms {
 
 } // namespace
 
-fused_run fused_none;
+fused_run fused_none, fused_cold;
 
 namespace {
 
 // Never destroyed while commands may point at them; freed with the command list.
 std::vector<std::unique_ptr<fused_run>> &runs = *new std::vector<std::unique_ptr<fused_run>>;
+std::size_t operations_kept;
 
 bool is_passive(int type)
 {
@@ -177,47 +181,61 @@ command *shortcut_end(command *shortcut)
 
 inline unsigned bit(unsigned entry) { return 1u << entry; }
 
+// LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE from `label` on.
+bool is_for_increment(const command *label)
+{
+    static constexpr int pass[] = {cLABEL,      cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM,
+                                   cPUSHDBLSYM, cFORCHECK,   cDECIDE};
+    const command *c = label;
+    for (int type : pass) {
+        if (c->type != type)
+            return false;
+        c = c->next;
+    }
+    return true;
+}
+
 // Records the operations from a start on, tracking the simulated stack.
 class builder {
   public:
     explicit builder(fused_run &run) : run_(run) {}
 
-    // What the run leaves: entries and markers, and whether it stores or decides.
-    unsigned end_depth() const { return depth_; }
-    unsigned end_markers() const { return markers_; }
-    bool stores() const { return stores_; }
-    bool decides() const { return decides_; }
+    bool transfers() const { return !exits_.empty(); }
 
-    // Returns the number of commands the run holds.
+    // Records the run from `start` on. Returns the number of commands it holds.
     int build(command *start)
     {
         command *c = start;
-        while (c != cmdhead && commands_ < MAX_COMMANDS) {
-            command *next = step(c);
-            if (!next)
+        for (;;) {
+            if (c == cmdhead || commands_ >= MAX_COMMANDS) {
+                end_at(c);
                 break;
+            }
+            if (is_passive(c->type)) {
+                c = c->next;
+                continue;
+            }
+            if (depth_ == 0 && open_.empty()) {
+                // A command reached again: the run goes on where it was built before.
+                auto known = entries_.find(c);
+                if (known != entries_.end()) {
+                    if (!ends_in_transfer_to(c))
+                        transfer(emit(opJUMP, c), 1, c);
+                    break;
+                }
+                entries_.emplace(c, static_cast<unsigned>(run_.ops.size()));
+            }
+            command *next = step(c);
+            if (done_)
+                break;
+            if (!next) {
+                end_at(c);
+                break;
+            }
             c = next;
             commands_++;
         }
-        if (!decides_) {
-            // A shortcut whose AND or OR was not reached cannot run: cut the run before it.
-            if (!open_.empty()) {
-                const std::size_t first = open_.front().index;
-                c = run_.ops[first].cmd;
-                depth_ = run_.ops[first].depth;
-                markers_ = run_.ops[first].markers;
-                run_.ops.resize(first);
-                commands_ = 1; // at least two commands held, or nothing gained
-                stores_ = false;
-                for (const fused_op &op : run_.ops)
-                    if (op.kind >= opSTORE && op.kind <= opSTORE_ELEMENT1V)
-                        stores_ = true;
-            }
-            fused_op &end = emit(opEND, c);
-            end.aux = c;
-        }
-        run_.stop = c;
-        run_.stop_type = c->type;
+        resolve_exits();
         return commands_;
     }
 
@@ -226,11 +244,94 @@ class builder {
         std::size_t index;
         command *end;
     };
+    // An exit of operation `op` (way `way`) to the command `target`, resolved at the end,
+    // when every command the run holds is known.
+    struct pending_exit {
+        std::size_t op;
+        int way;
+        command *target;
+        bool may_stay; // false: the run is left (the value stack holds entries)
+    };
     fused_run &run_;
     unsigned depth_ = 0, markers_ = 0;
     int commands_ = 0;
-    bool stores_ = false, decides_ = false;
+    bool done_ = false; // the last operation transfers and the run holds nothing after it
     std::vector<open_shortcut> open_;
+    // Where the run holds a command reached with an empty stack: its first operation.
+    std::unordered_map<const command *, unsigned> entries_;
+    std::vector<pending_exit> exits_;
+
+    void watch(command *c)
+    {
+        if (!run_.watch && (c->type == cGOTO || c->type == cFUNCTION_OR_ARRAY)) {
+            run_.watch = c;
+            run_.watch_type = c->type;
+        }
+    }
+
+    // The run ends before `c`: END leaves what is on the stack for it. A shortcut whose AND
+    // or OR was not reached cannot run: the run is cut before it.
+    void end_at(command *c)
+    {
+        if (!open_.empty()) {
+            const std::size_t first = open_.front().index;
+            c = run_.ops[first].cmd;
+            depth_ = run_.ops[first].depth;
+            markers_ = run_.ops[first].markers;
+            run_.ops.resize(first);
+            open_.clear();
+            commands_ = 1; // whatever it held before may be too little
+        }
+        watch(c);
+        emit(opEND, c).aux = c;
+    }
+
+    void transfer(fused_op &op, int way, command *target, bool may_stay = true)
+    {
+        op.out[way].cmd = target;
+        exits_.push_back({static_cast<std::size_t>(&op - run_.ops.data()), way, target, may_stay});
+    }
+
+    bool ends_in_transfer_to(const command *c) const
+    {
+        if (exits_.empty() || exits_.back().op + 1 != run_.ops.size())
+            return false;
+        for (const pending_exit &e : exits_)
+            if (e.op + 1 == run_.ops.size() && e.way == 1 && e.target == c)
+                return true;
+        return false;
+    }
+
+    // The command the commands from `c` on really start with: passive ones skipped, GOTOs
+    // followed (*jumps is set then).
+    static command *landing(command *c, bool *jumps)
+    {
+        for (int guard = 0; guard < 64 && c != cmdhead; guard++) {
+            if (is_passive(c->type))
+                c = c->next;
+            else if (c->type == cQGOTO) {
+                *jumps = true;
+                c = c->jump;
+            } else
+                break;
+        }
+        return c;
+    }
+
+    void resolve_exits()
+    {
+        for (const pending_exit &e : exits_) {
+            fused_exit &out = run_.ops[e.op].out[e.way];
+            bool jumps = false;
+            command *land = landing(e.target, &jumps);
+            watch(land);
+            auto known = e.may_stay ? entries_.find(land) : entries_.end();
+            if (known != entries_.end()) {
+                out.to = &run_.ops[known->second];
+                out.checks = jumps;
+            }
+        }
+    }
 
     bool top_is_value() const { return depth_ > 0 && !(markers_ & bit(depth_ - 1)); }
 
@@ -304,7 +405,6 @@ class builder {
         set_depth(depth);
         op.reload = top_is_value();
         op.slot = static_cast<unsigned char>(depth ? depth - 1 : 0);
-        stores_ = true;
     }
 
     // The number of indices between the top `above` entries and a marker below them; 0
@@ -354,19 +454,65 @@ class builder {
         return true;
     }
 
-    void decide(command *c)
+    // DECIDE: with nothing else on the stack a branch, after which the run goes on with
+    // the commands for a true value; else the entries below go to the value stack first and
+    // the run ends. A comparison right before branches itself.
+    command *decide(command *c)
     {
-        // A comparison right before, leaving nothing else, branches itself.
+        command *if_true = c->next->next, *if_false = c->next;
         fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
         op_kind branch;
+        fused_op *op;
         if (last && depth_ == 1 && branch_of(last->kind, &branch) && taker(*last)->next == c) {
             last->kind = branch;
-            last->aux = c;
+            op = last;
         } else {
-            emit(opDECIDE, c).aux = c;
+            op = &emit(opDECIDE, c);
         }
         set_depth(depth_ - 1);
-        decides_ = true;
+        const bool stays = depth_ == 0;
+        transfer(*op, 0, if_false, stays);
+        transfer(*op, 1, if_true, stays);
+        if (!stays) {
+            done_ = true;
+            return nullptr;
+        }
+        return if_true;
+    }
+
+    // A QGOTO with nothing on the stack: the jump, after which the run goes on at its
+    // target.
+    command *jump(command *c)
+    {
+        if (depth_ != 0 || !open_.empty())
+            return nullptr;
+        transfer(emit(opJUMP, c), 1, c);
+        bool jumps = false;
+        return landing(c, &jumps);
+    }
+
+    // SKIPONCE QGOTO at the end of a FOR head with its start, limit and step computed: a
+    // later pass of the loop, after which the run goes on in the body.
+    command *for_pass(command *c)
+    {
+        command *increment = c->next;
+        if (depth_ != 3 || markers_ || !open_.empty())
+            return nullptr;
+        if (increment->type != cQGOTO) {
+            watch(increment);
+            return nullptr;
+        }
+        if (!is_for_increment(increment->jump))
+            return nullptr;
+        fused_op &op = emit(opFOR_PASS, c);
+        op.aux = increment->jump;
+        command *decision = op.aux;
+        for (int i = 0; i < 6; i++)
+            decision = decision->next;
+        set_depth(0);
+        transfer(op, 0, decision->next);
+        transfer(op, 1, decision->next->next);
+        return decision->next->next;
     }
 
     void close_shortcut(const command *c)
@@ -444,8 +590,11 @@ class builder {
         case cDECIDE:
             if (!has_values(1) || !open_.empty())
                 return nullptr;
-            decide(c);
-            return nullptr;
+            return decide(c);
+        case cQGOTO:
+            return jump(c);
+        case cSKIPONCE:
+            return for_pass(c);
         default:
             if (binary_of(c->type, &forms)) {
                 if (!has_values(2))
@@ -470,76 +619,30 @@ const fused_run *keep(std::unique_ptr<fused_run> run, const void *const *handler
         if (op.kind == opSHORT_AND || op.kind == opSHORT_OR)
             op.target = run->ops.data() + op.count_target;
     }
-    const int type = run->stop->type;
-    run->stop_type = type;
-    run->may_go_stale = type == cGOTO || type == cFUNCTION_OR_ARRAY;
+    if (run->watch)
+        run->watch_type = run->watch->type;
+    operations_kept += run->ops.size();
     runs.push_back(std::move(run));
     return runs.back().get();
-}
-
-// LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE from `label` on.
-bool is_for_increment(const command *label)
-{
-    static constexpr int pass[] = {cLABEL,      cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM,
-                                   cPUSHDBLSYM, cFORCHECK,   cDECIDE};
-    const command *c = label;
-    for (int type : pass) {
-        if (c->type != type)
-            return false;
-        c = c->next;
-    }
-    return true;
-}
-
-// The run of a jump back to a FOR head (LABEL CONTINUE_HERE BREAK_MARK, start, limit and
-// step, SKIPONCE, QGOTO to the increment): the head's three numbers, then the pass. Null
-// while the GOTO to the increment is not resolved (its own routine resolves it on the
-// second pass through the commands; the run is built then).
-const fused_run *build_for_pass(command *jump, const void *const *handlers)
-{
-    command *label = jump->jump;
-    if (label->type != cLABEL || label->next->type != cCONTINUE_HERE ||
-        label->next->next->type != cBREAK_MARK)
-        return &fused_none;
-    auto run = std::make_unique<fused_run>();
-    builder b(*run);
-    b.build(label->next->next->next);
-    command *skip = run->stop;
-    if (skip->type != cSKIPONCE || b.stores() || b.decides() || b.end_depth() != 3 ||
-        b.end_markers() || run->ops.back().kind != opEND)
-        return &fused_none;
-    if (skip->next->type != cQGOTO)
-        return skip->next->type == cGOTO ? nullptr : &fused_none;
-    if (!is_for_increment(skip->next->jump))
-        return &fused_none;
-    fused_op &pass = run->ops.back();
-    pass.kind = opFOR_PASS;
-    pass.cmd = skip;
-    pass.aux = skip->next->jump;
-    return keep(std::move(run), handlers);
 }
 
 } // namespace
 
 const fused_run *build_fused_run(command *start, const void *const *handlers)
 {
+    // Past this many operations in all (about 100 MB), code runs command by command.
+    if (operations_kept > MAX_OPERATIONS)
+        return &fused_none;
     auto run = std::make_unique<fused_run>();
     builder b(*run);
-    // A run of one command gains nothing.
-    if (b.build(start) < 2 && !(b.decides() && run->ops.size() >= 2))
+    // A run of one command without a transfer gains nothing.
+    if (b.build(start) < 2 && !b.transfers())
         return &fused_none;
     return keep(std::move(run), handlers);
 }
 
-const fused_run *fused_for_pass_at(command *jump, const void *const *handlers)
+void free_fused_runs()
 {
-    auto *run = static_cast<const fused_run *>(jump->fused);
-    if (!run) {
-        if (!(run = build_for_pass(jump, handlers)))
-            return nullptr;
-        jump->fused = const_cast<fused_run *>(run);
-    }
-    return run == &fused_none ? nullptr : run;
+    runs.clear();
+    operations_kept = 0;
 }
-
-void free_fused_runs() { runs.clear(); }

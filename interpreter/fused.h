@@ -49,7 +49,7 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_OTHER_OPS(X)                                                                     \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(SHORT_AND)       \
-    X(SHORT_OR) X(DECIDE) X(END) X(FOR_PASS)
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS)
 
 enum fused_kind : unsigned char {
 #define FUSED_FORMS(name) op##name##_S, op##name##_K, op##name##_V,
@@ -64,16 +64,29 @@ enum fused_kind : unsigned char {
     NUM_FUSED_KINDS
 };
 
+struct fused_op;
+
+// Where a transfer (a branch, a jump, a FOR pass) goes: on in the same run, or out of it.
+struct fused_exit {
+    const fused_op *to; // the operation inside the run, or null: leave the run for `cmd`
+    command *cmd;       // the command that comes next, as the commands go
+    // The way to `to` passes a GOTO: a recorded signal or the fuzz driver's jump budget
+    // leaves the run for `cmd` instead, whose own forms deal with them.
+    bool checks;
+};
+
 struct fused_op {
     const void *handler; // the executor's code for `kind`
     // The operation's first command: a folded operand's push, else its own command.
     command *cmd;
-    // A branch's DECIDE; the end's: the command after the run; a FOR pass's: the LABEL of
-    // the loop's increment.
+    // The end's: the command after the run; a FOR pass's: the LABEL of the loop's increment.
     command *aux;
     // A taken shortcut goes on here (after its AND or OR).
     const fused_op *target;
     double constant;
+    // A transfer's ways: out[1] when the decided value is true, the loop goes on or the
+    // jump is taken, out[0] otherwise.
+    fused_exit out[2];
     unsigned markers;    // entries that are markers (bit i: entry i), before cmd
     unsigned char depth; // entries before cmd
     unsigned char slot;  // the array slot of the left operand, or of the entry to reload
@@ -84,39 +97,40 @@ struct fused_op {
 };
 
 struct fused_run {
-    std::vector<fused_op> ops; // the last one ends the run (END, a branch, DECIDE, FOR_PASS)
-    // The first command after the run. A run that stopped at a command decided on first use
-    // (a GOTO, FUNCTION_OR_ARRAY) is built again once that command has changed its type.
-    command *stop = nullptr;
-    int stop_type = 0;
-    bool may_go_stale = false;
+    std::vector<fused_op> ops;
+    // A command the run stopped at (or leaves for) that is decided on its first run (a
+    // GOTO, FUNCTION_OR_ARRAY): the run is built again once it has changed its type.
+    command *watch = nullptr;
+    int watch_type = 0;
 };
 
-// Stands for "no run starts here" in a command's cache (`command::fused`).
-extern fused_run fused_none;
+// Stand for "no run starts here" and "reached once, no run yet" in a command's cache
+// (`command::fused`): runs are built where the executor arrives a second time, so code that
+// runs once costs no building.
+extern fused_run fused_none, fused_cold;
 
 // Builds the run starting at `start` (`handlers` are the executor's addresses of the
 // operations, by kind); &fused_none when no useful run starts there.
 const fused_run *build_fused_run(command *start, const void *const *handlers);
 
-// The run starting at `start`, built on first use; null when no run starts there.
+// The run starting at `start` (for a QGOTO: at its target), built on the second arrival;
+// null when there is none (yet).
 inline const fused_run *fused_run_at(command *start, const void *const *handlers)
 {
     auto *run = static_cast<const fused_run *>(start->fused);
     if (run == &fused_none)
         return nullptr;
-    if (!run || (run->may_go_stale && run->stop->type != run->stop_type)) {
+    if (!run) {
+        start->fused = &fused_cold;
+        return nullptr;
+    }
+    if (run == &fused_cold || (run->watch && run->watch->type != run->watch_type)) {
         run = build_fused_run(start, handlers);
         start->fused = const_cast<fused_run *>(run);
         return run == &fused_none ? nullptr : run;
     }
     return run;
 }
-
-// For a QGOTO back to the head of a FOR loop: the run of the head's start, limit and step
-// and the loop's increment and test (the QGOTO's, built on first use); null when the QGOTO
-// leads to no such head.
-const fused_run *fused_for_pass_at(command *jump, const void *const *handlers);
 
 // Releases every run (with the command list).
 void free_fused_runs();
