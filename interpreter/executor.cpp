@@ -14,6 +14,8 @@
 #include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/flow.h"
+#include "builtins/numeric.h"
+#include "interpreter/fused.h"
 #include "interpreter/stack.h"
 #include "interpreter/startup.h"
 #include "interpreter/subroutines.h"
@@ -89,6 +91,7 @@ void free_command_list()
     }
     arena.clear();
     arena_used = ARENA_BLOCK;
+    free_fused_runs();
     cmdroot = cmdhead = current = lastcmd = lastref = nullptr;
     commandcount = 0;
 }
@@ -289,42 +292,6 @@ inline command *for_pass(command *label, command *decision, double start, double
     return goes_on ? decision->next->next : decision->next;
 }
 
-// The value that a PUSHDBL or a PUSHDBLSYM with its symbol cached pushes; false for any
-// other command.
-inline bool simple_push(const command *c, double *value)
-{
-    if (c->type == cPUSHDBL) {
-        *value = *static_cast<const double *>(c->pointer);
-        return true;
-    }
-    if (c->type == cPUSHDBLSYM && c->symbol) {
-        *value = static_cast<const symbol *>(c->symbol)->value;
-        return true;
-    }
-    return false;
-}
-
-// The SKIPONCE of a FOR loop entered already whose head starts at `label`: LABEL
-// CONTINUE_HERE BREAK_MARK, then start, limit and step each pushed by one simple_push,
-// SKIPONCE and the resolved QGOTO to the increment. Their values go to the three doubles.
-// Null for any other target.
-inline command *simple_for_head(command *label, double *start, double *limit, double *step)
-{
-    if (label->type != cLABEL)
-        return nullptr;
-    command *c = label->next;
-    if (c->type != cCONTINUE_HERE || c->next->type != cBREAK_MARK)
-        return nullptr;
-    c = c->next->next;
-    if (!simple_push(c, start) || !simple_push(c->next, limit) ||
-        !simple_push(c->next->next, step))
-        return nullptr;
-    c = c->next->next->next;
-    if (c->type != cSKIPONCE || c->tag || c->next->type != cQGOTO)
-        return nullptr;
-    return c;
-}
-
 // Runs one command through its routine, traced at the debug level. Returns false when the
 // command has no routine (the run then stops).
 inline bool run_routine(command *cmd)
@@ -360,15 +327,42 @@ void run_untraced()
         &&do_qcall, &&do_ret_from_fun,
     };
     static_assert(sizeof forms / sizeof forms[0] == ikRET_FROM_FUN + 1);
+    // The operations of fused runs (fused.h), in the order of their kinds.
+    static const void *const fused_handlers[] = {
+#define FUSED_FORMS(name) &&f_##name##_S, &&f_##name##_K, &&f_##name##_V,
+        FUSED_BINARY_OPS(FUSED_FORMS)
+#undef FUSED_FORMS
+#define FUSED_FORMS(name) &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V,
+        FUSED_BRANCH_OPS(FUSED_FORMS)
+#undef FUSED_FORMS
+#define FUSED_KIND(name) &&f_##name,
+        FUSED_UNARY_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
+#undef FUSED_KIND
+    };
+    static_assert(sizeof fused_handlers / sizeof fused_handlers[0] == NUM_FUSED_KINDS);
     command *cmd = current;
     stackentry *top, *a;
     double b;
+    // The state of a fused run: its operation, the accumulator (the top of its stack), the
+    // array below it, and a folded operand.
+    const fused_op *op = nullptr;
+    double acc = 0, operand = 0;
+    double fstack[FUSED_MAX_DEPTH];
+    const symbol *sym;
 #define NEXT(to)                                                                               \
     do {                                                                                       \
         cmd = (to);                                                                            \
         current = cmd;                                                                         \
         const unsigned type_ = static_cast<unsigned>(cmd->type);                               \
         goto *forms[type_ < NUM_TYPECODES ? inline_kinds[type_] : unsigned{ikROUTINE}];        \
+    } while (0)
+    // A fused run from here, when there is one.
+#define RUN_FUSED()                                                                            \
+    do {                                                                                       \
+        if (const fused_run *run_ = fused_run_at(cmd, fused_handlers)) {                       \
+            op = run_->ops.data();                                                             \
+            goto *op->handler;                                                                 \
+        }                                                                                      \
     } while (0)
     NEXT(cmd);
 routine:
@@ -393,9 +387,11 @@ routine:
 do_skip:
     NEXT(cmd->next);
 do_pushdbl:
+    RUN_FUSED();
     push_number(*static_cast<const double *>(cmd->pointer));
     NEXT(cmd->next);
 do_pushdblsym:
+    RUN_FUSED();
     // A local of the subroutine, found again after a call cleared the cache, needs no
     // routine; the variable command keeps its name's number in `tag`.
     if (!cmd->symbol && !(cmd->symbol = innermost_local(cmd->tag, syNUMBER)))
@@ -422,6 +418,7 @@ do_pop:
     stackhead = stackhead->next;
     NEXT(cmd->next);
 do_pushfree:
+    RUN_FUSED();
     // PUSHFREE PUSHDBLSYM i DOARRAY reads a(i), PUSHFREE PUSHDBLSYM i PUSHDBL(SYM) x DOARRAY
     // stores x in a(i): when the element is settled the marker and the index need no
     // entries, and a read leaves the element where the marker would have been.
@@ -451,15 +448,13 @@ do_qgoto:
     // are the routine's business.
     if (signal_arrived || step_budget)
         goto routine;
-    {
-        // Back to the head of a FOR loop whose start, limit and step are constants or
-        // resolved variables: the whole head runs here at once, and the run goes on in the
-        // body or at the exit GOTO, as the commands one by one would.
-        double a0, l, s;
-        command *skip = simple_for_head(cmd->jump, &a0, &l, &s);
-        command *decision = skip ? for_pass_tail(skip->next->jump) : nullptr;
-        if (decision)
-            NEXT(for_pass(skip->next->jump, decision, a0, l, s));
+    // The run from the target on (for a FOR head: the head, the increment and the test,
+    // and on in the body or at the exit GOTO, as the commands would go).
+    if (cmd->fused != &fused_none) {
+        if (const fused_run *run = fused_run_at(cmd, fused_handlers)) {
+            op = run->ops.data();
+            goto *op->handler;
+        }
     }
     NEXT(cmd->jump);
 do_skiponce:
@@ -618,6 +613,289 @@ do_ret_from_fun:
         ret->pointer = nullptr;
         NEXT(call->next);
     }
+
+    // The operations of fused runs. Each ends in the dispatch of the next operation, or of
+    // the command the run goes on with; a command the run cannot take runs through its
+    // routine, after the entries before it went to the value stack.
+#define NEXT_OP()                                                                              \
+    do {                                                                                       \
+        op++;                                                                                  \
+        goto *op->handler;                                                                     \
+    } while (0)
+    // The folded operand of `op`: its constant, or its variable's value (failing at the
+    // push while the variable is not resolved).
+#define OPERAND_K() (operand = op->constant)
+    // A transfer: on inside the run, or out of it (also when a jump on the way must see a
+    // recorded signal or the jump budget).
+#define TAKE(exit)                                                                             \
+    do {                                                                                       \
+        const fused_exit &exit_ = (exit);                                                      \
+        if (exit_.to && !(exit_.checks && (signal_arrived || step_budget))) {                  \
+            op = exit_.to;                                                                     \
+            goto *op->handler;                                                                 \
+        }                                                                                      \
+        NEXT(exit_.cmd);                                                                       \
+    } while (0)
+#define OPERAND_V()                                                                            \
+    do {                                                                                       \
+        if (!(sym = fused_variable(op->cmd)))                                                  \
+            goto fused_fail;                                                                   \
+        operand = sym->value;                                                                  \
+    } while (0)
+f_LOADK:
+    acc = op->constant;
+    NEXT_OP();
+f_LOADV:
+    if (!(sym = fused_variable(op->cmd)))
+        goto fused_fail;
+    acc = sym->value;
+    NEXT_OP();
+f_PUSHK:
+    fstack[op->slot] = acc;
+    acc = op->constant;
+    NEXT_OP();
+f_PUSHV:
+    if (!(sym = fused_variable(op->cmd)))
+        goto fused_fail;
+    fstack[op->slot] = acc;
+    acc = sym->value;
+    NEXT_OP();
+f_SPILL:
+    fstack[op->slot] = acc;
+    NEXT_OP();
+    // S: the left operand in the array, the right one in the accumulator. K and V: the left
+    // in the accumulator, the right folded in; a failing check then hands the operation's
+    // command the pushed operand.
+#define BINARY(name, result, bad)                                                              \
+    f_##name##_S : {                                                                           \
+        const double x = fstack[op->slot], y = acc;                                            \
+        if (bad)                                                                               \
+            goto fused_fail;                                                                   \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_K : {                                                                           \
+        const double x = acc, y = OPERAND_K();                                                 \
+        if (bad)                                                                               \
+            goto fused_fail_pushed;                                                            \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_V : {                                                                           \
+        OPERAND_V();                                                                           \
+        const double x = acc, y = operand;                                                     \
+        if (bad)                                                                               \
+            goto fused_fail_pushed;                                                            \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }
+    BINARY(ADD, x + y, false)
+    BINARY(SUB, x - y, false)
+    BINARY(MUL, x * y, false)
+    // A divisor too small to divide by, and a power without a real result, have messages.
+    BINARY(DIV, x / y, std::fabs(y) < DBL_MIN)
+    BINARY(POW, std::pow(x, y), (x == 0 && y <= 0) || (x < 0 && y != std::trunc(y)))
+    BINARY(MOD, fn_mod(x, y), false)
+    BINARY(MIN, x > y ? y : x, false)
+    BINARY(MAX, x > y ? x : y, false)
+    BINARY(AND, fused_truth(x) && fused_truth(y) ? 1 : 0, false)
+    BINARY(OR, fused_truth(x) || fused_truth(y) ? 1 : 0, false)
+    BINARY(LT, x < y ? 1 : 0, false)
+    BINARY(GT, x > y ? 1 : 0, false)
+    BINARY(LE, x <= y ? 1 : 0, false)
+    BINARY(GE, x >= y ? 1 : 0, false)
+    BINARY(EQ, x == y ? 1 : 0, false)
+    BINARY(NE, x != y ? 1 : 0, false)
+#undef BINARY
+    // A comparison whose result a DECIDE takes at once: nothing else is left.
+#define BRANCH(name, holds)                                                                    \
+    f_BR_##name##_S : {                                                                        \
+        const double x = fstack[op->slot], y = acc;                                            \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }                                                                                          \
+    f_BR_##name##_K : {                                                                        \
+        const double x = acc, y = OPERAND_K();                                                 \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }                                                                                          \
+    f_BR_##name##_V : {                                                                        \
+        OPERAND_V();                                                                           \
+        const double x = acc, y = operand;                                                     \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }
+    BRANCH(LT, x < y)
+    BRANCH(GT, x > y)
+    BRANCH(LE, x <= y)
+    BRANCH(GE, x >= y)
+    BRANCH(EQ, x == y)
+    BRANCH(NE, x != y)
+#undef BRANCH
+f_NEG:
+    acc = -acc;
+    NEXT_OP();
+f_NOT:
+    acc = fused_truth(acc) ? 0 : 1;
+    NEXT_OP();
+f_INT:
+    acc = fn_int(acc);
+    NEXT_OP();
+f_FRAC:
+    acc = fn_frac(acc);
+    NEXT_OP();
+f_ABS:
+    acc = std::fabs(acc);
+    NEXT_OP();
+f_SIG:
+    acc = fn_sig(acc);
+    NEXT_OP();
+f_SQR:
+    acc = acc * acc;
+    NEXT_OP();
+f_SQRT:
+    acc = std::sqrt(acc);
+    NEXT_OP();
+f_ELEMENT: {
+    // The last source index is on top, in the accumulator.
+    double index[MAX_DIMENSIONS];
+    const unsigned n = op->count, last = op->depth - 1u;
+    index[0] = acc;
+    for (unsigned i = 1; i < n; i++)
+        index[i] = fstack[last - i];
+    const double *e = fused_element(op->cmd, index, n);
+    if (!e)
+        goto fused_fail;
+    acc = *e;
+    NEXT_OP();
+}
+f_ELEMENT1: {
+    const double *e = fused_element1(op->cmd, acc);
+    if (!e)
+        goto fused_fail;
+    acc = *e;
+    NEXT_OP();
+}
+f_ELEMENT1V: {
+    // The index variable's push folded in: the marker is on top before it.
+    OPERAND_V();
+    const double *e = fused_element1(op->cmd->next, operand);
+    if (!e)
+        goto fused_fail_pushed;
+    acc = *e;
+    NEXT_OP();
+}
+f_STORE: {
+    symbol *target = fused_variable(op->cmd);
+    if (!target)
+        goto fused_fail;
+    target->value = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_STORE_ELEMENT: {
+    // The value in the accumulator, the indices below it.
+    double index[MAX_DIMENSIONS];
+    const unsigned n = op->count, last = op->depth - 1u;
+    for (unsigned i = 0; i < n; i++)
+        index[i] = fstack[last - 1 - i];
+    double *e = fused_element(op->cmd, index, n);
+    if (!e)
+        goto fused_fail;
+    *e = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_STORE_ELEMENT1: {
+    double *e = fused_element1(op->cmd, fstack[op->depth - 2u]);
+    if (!e)
+        goto fused_fail;
+    *e = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_STORE_ELEMENT1K:
+    OPERAND_K();
+    goto store_element1_folded;
+f_STORE_ELEMENT1V:
+    OPERAND_V();
+store_element1_folded: {
+    // The value's push folded in: the index is in the accumulator.
+    double *e = fused_element1(op->cmd->next, acc);
+    if (!e)
+        goto fused_fail_pushed;
+    *e = operand;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_SHORT_AND:
+    if (acc != 0)
+        NEXT_OP();
+    // Decided: AND combines the left operand with its copy, behind the GOTO, which its own
+    // routine must have resolved before.
+    if (op->cmd->next->type != cQGOTO)
+        goto fused_fail;
+    acc = 0;
+    op = op->target;
+    goto *op->handler;
+f_SHORT_OR:
+    if (acc == 0)
+        NEXT_OP();
+    if (op->cmd->next->type != cQGOTO)
+        goto fused_fail;
+    acc = fused_truth(acc) ? 1 : 0;
+    op = op->target;
+    goto *op->handler;
+f_DECIDE:
+    // The entries below the decided value stay.
+    if (op->depth > 1)
+        fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
+    TAKE(op->out[acc != 0 ? 1 : 0]);
+f_JUMP:
+    TAKE(op->out[1]);
+f_END:
+    if (op->depth) {
+        current = op->aux->prev;
+        fused_spill(fstack, acc, op->depth, op->markers);
+    }
+    NEXT(op->aux);
+f_FOR_PASS: {
+    // A later pass of a FOR loop, at the jump back to its head: start and limit in the
+    // array, the step in the accumulator; `cmd` is the SKIPONCE, `aux` the LABEL of LABEL
+    // PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE. The variable gets
+    // v + step and FORCHECK's comparison decides, as those commands would.
+    if (op->cmd->tag)
+        goto fused_fail;
+    command *load = op->aux->next, *store = load->next->next, *reload = store->next;
+    const symbol *from = fused_variable(load), *again;
+    symbol *to = fused_variable(store);
+    if (!from || !to || !(again = fused_variable(reload)))
+        goto fused_fail;
+    to->value = from->value + acc;
+    const double v = again->value, start = fstack[0], limit = fstack[1], step = acc;
+    const bool goes_on =
+        (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
+    TAKE(op->out[goes_on ? 1 : 0]);
+}
+fused_fail_pushed:
+    // The folded operand was pushed; the command taking it runs through its routine.
+    current = op->cmd;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    push_number(operand);
+    cmd = op->cmd->next;
+    current = cmd;
+    goto routine;
+fused_fail:
+    current = op->cmd;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    cmd = op->cmd;
+    goto routine;
+#undef TAKE
+#undef OPERAND_V
+#undef OPERAND_K
+#undef NEXT_OP
+#undef RUN_FUSED
 #undef NEXT
 }
 

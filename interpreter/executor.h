@@ -34,6 +34,8 @@ struct command {
     int line;
     libfile *lib;
     int switch_id;
+    // The executor's cache: the fused run starting here (see fused.h), built on first use.
+    void *fused;
 };
 
 // Program states and end reasons.

@@ -1,0 +1,648 @@
+// Fused runs of numeric commands (see fused.h): the builder, which walks the commands from
+// a start once and records the operations, tracking the simulated stack.
+#include "interpreter/fused.h"
+
+#include <cstring>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "builtins/functions.h"
+
+namespace {
+
+// The longest list of commands of a run, and the most operations of all runs together.
+constexpr int MAX_COMMANDS = 250;
+constexpr std::size_t MAX_OPERATIONS = 1000000;
+
+using op_kind = fused_kind;
+
+// A binary operation with its right operand folded in.
+bool is_folded(op_kind kind)
+{
+    return kind >= opADD_S && kind <= opNE_V && (kind - opADD_S) % 3 != 0;
+}
+
+// The command that takes an operation's operands (for a folded operand, the one after
+// its push).
+const command *taker(const fused_op &op) { return is_folded(op.kind) ? op.cmd->next : op.cmd; }
+
+// The forms of a binary operation.
+struct binary_forms {
+    op_kind s, k, v;
+};
+
+} // namespace
+
+fused_run fused_none, fused_cold;
+
+namespace {
+
+// Never destroyed while commands may point at them; freed with the command list.
+std::vector<std::unique_ptr<fused_run>> &runs = *new std::vector<std::unique_ptr<fused_run>>;
+std::size_t operations_kept;
+
+bool is_passive(int type)
+{
+    switch (type) {
+    case cLABEL:
+    case cNOP:
+    case cBREAK_HERE:
+    case cCONTINUE_HERE:
+    case cCONTINUE_CORRECTION:
+    case cBREAK_MARK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The numeric functions that cannot fail: their operation and argument count (0 for any
+// other function).
+int pure_function(int code, op_kind *unary, binary_forms *binary)
+{
+    switch (code) {
+    case fINT: *unary = opINT; return 1;
+    case fFRAC: *unary = opFRAC; return 1;
+    case fABS: *unary = opABS; return 1;
+    case fSIG: *unary = opSIG; return 1;
+    case fSQR: *unary = opSQR; return 1;
+    case fSQRT: *unary = opSQRT; return 1;
+    case fMOD: *binary = {opMOD_S, opMOD_K, opMOD_V}; return 2;
+    case fMIN: *binary = {opMIN_S, opMIN_K, opMIN_V}; return 2;
+    case fMAX: *binary = {opMAX_S, opMAX_K, opMAX_V}; return 2;
+    default: return 0;
+    }
+}
+
+bool binary_of(int type, binary_forms *forms)
+{
+    switch (type) {
+#define CASE(type_, name)                                                                      \
+    case type_:                                                                                \
+        *forms = {op##name##_S, op##name##_K, op##name##_V};                                   \
+        return true;
+        CASE(cDBLADD, ADD)
+        CASE(cDBLMIN, SUB)
+        CASE(cDBLMUL, MUL)
+        CASE(cDBLDIV, DIV)
+        CASE(cDBLPOW, POW)
+        CASE(cLT, LT)
+        CASE(cGT, GT)
+        CASE(cLE, LE)
+        CASE(cGE, GE)
+        CASE(cEQ, EQ)
+        CASE(cNE, NE)
+        CASE(cAND, AND)
+        CASE(cOR, OR)
+#undef CASE
+    default:
+        return false;
+    }
+}
+
+// The branching form of a comparison form; false for any other operation.
+bool branch_of(op_kind kind, op_kind *branch)
+{
+    switch (kind) {
+#define CASE(name)                                                                             \
+    case op##name##_S: *branch = opBR_##name##_S; return true;                                 \
+    case op##name##_K: *branch = opBR_##name##_K; return true;                                 \
+    case op##name##_V: *branch = opBR_##name##_V; return true;
+        FUSED_BRANCH_OPS(CASE)
+#undef CASE
+    default:
+        return false;
+    }
+}
+
+bool is_label_named(const command *label, const command *jump)
+{
+    if (label->type != cLABEL)
+        return false;
+    if (jump->type == cQGOTO)
+        return jump->jump == label;
+    return jump->pointer && label->pointer &&
+           std::strcmp(static_cast<const char *>(jump->pointer),
+                       static_cast<const char *>(label->pointer)) == 0;
+}
+
+// Commands a run can hold between a shortcut's GOTO and its label.
+bool may_be_operand(int type)
+{
+    switch (type) {
+    case cPUSHDBL:
+    case cPUSHDBLSYM:
+    case cPUSHFREE:
+    case cDBLADD:
+    case cDBLMIN:
+    case cDBLMUL:
+    case cDBLDIV:
+    case cDBLPOW:
+    case cNEGATE:
+    case cLT:
+    case cGT:
+    case cLE:
+    case cGE:
+    case cEQ:
+    case cNE:
+    case cAND:
+    case cOR:
+    case cNOT:
+    case cDOARRAY:
+    case cFUNCTION:
+    case cANDSHORT:
+    case cORSHORT:
+    case cGOTO:
+    case cQGOTO:
+        return true;
+    default:
+        return is_passive(type);
+    }
+}
+
+// The AND or OR that closes the shortcut at `shortcut` (ANDSHORT or ORSHORT, GOTO label,
+// the right operand, LABEL label, AND or OR); null when the right operand holds anything
+// a run cannot.
+command *shortcut_end(command *shortcut)
+{
+    command *jump = shortcut->next;
+    if (jump->type != cGOTO && jump->type != cQGOTO)
+        return nullptr;
+    const int combine = shortcut->type == cANDSHORT ? cAND : cOR;
+    for (command *c = jump->next; c != cmdhead; c = c->next) {
+        if (is_label_named(c, jump))
+            return c->next->type == combine ? c->next : nullptr;
+        if (!may_be_operand(c->type))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+inline unsigned bit(unsigned entry) { return 1u << entry; }
+
+// LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE from `label` on.
+bool is_for_increment(const command *label)
+{
+    static constexpr int pass[] = {cLABEL,      cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM,
+                                   cPUSHDBLSYM, cFORCHECK,   cDECIDE};
+    const command *c = label;
+    for (int type : pass) {
+        if (c->type != type)
+            return false;
+        c = c->next;
+    }
+    return true;
+}
+
+// Records the operations from a start on, tracking the simulated stack.
+class builder {
+  public:
+    explicit builder(fused_run &run) : run_(run) {}
+
+    bool transfers() const { return !exits_.empty(); }
+
+    // Records the run from `start` on. Returns the number of commands it holds.
+    int build(command *start)
+    {
+        command *c = start;
+        for (;;) {
+            if (c == cmdhead || commands_ >= MAX_COMMANDS) {
+                end_at(c);
+                break;
+            }
+            if (is_passive(c->type)) {
+                c = c->next;
+                continue;
+            }
+            if (depth_ == 0 && open_.empty()) {
+                // A command reached again: the run goes on where it was built before.
+                auto known = entries_.find(c);
+                if (known != entries_.end()) {
+                    if (!ends_in_transfer_to(c))
+                        transfer(emit(opJUMP, c), 1, c);
+                    break;
+                }
+                entries_.emplace(c, static_cast<unsigned>(run_.ops.size()));
+            }
+            command *next = step(c);
+            if (done_)
+                break;
+            if (!next) {
+                end_at(c);
+                break;
+            }
+            c = next;
+            commands_++;
+        }
+        resolve_exits();
+        return commands_;
+    }
+
+  private:
+    struct open_shortcut {
+        std::size_t index;
+        command *end;
+    };
+    // An exit of operation `op` (way `way`) to the command `target`, resolved at the end,
+    // when every command the run holds is known.
+    struct pending_exit {
+        std::size_t op;
+        int way;
+        command *target;
+        bool may_stay; // false: the run is left (the value stack holds entries)
+    };
+    fused_run &run_;
+    unsigned depth_ = 0, markers_ = 0;
+    int commands_ = 0;
+    bool done_ = false; // the last operation transfers and the run holds nothing after it
+    std::vector<open_shortcut> open_;
+    // Where the run holds a command reached with an empty stack: its first operation.
+    std::unordered_map<const command *, unsigned> entries_;
+    std::vector<pending_exit> exits_;
+
+    void watch(command *c)
+    {
+        if (!run_.watch && (c->type == cGOTO || c->type == cFUNCTION_OR_ARRAY)) {
+            run_.watch = c;
+            run_.watch_type = c->type;
+        }
+    }
+
+    // The run ends before `c`: END leaves what is on the stack for it. A shortcut whose AND
+    // or OR was not reached cannot run: the run is cut before it.
+    void end_at(command *c)
+    {
+        if (!open_.empty()) {
+            const std::size_t first = open_.front().index;
+            c = run_.ops[first].cmd;
+            depth_ = run_.ops[first].depth;
+            markers_ = run_.ops[first].markers;
+            run_.ops.resize(first);
+            open_.clear();
+            commands_ = 1; // whatever it held before may be too little
+        }
+        watch(c);
+        emit(opEND, c).aux = c;
+    }
+
+    void transfer(fused_op &op, int way, command *target, bool may_stay = true)
+    {
+        op.out[way].cmd = target;
+        exits_.push_back({static_cast<std::size_t>(&op - run_.ops.data()), way, target, may_stay});
+    }
+
+    bool ends_in_transfer_to(const command *c) const
+    {
+        if (exits_.empty() || exits_.back().op + 1 != run_.ops.size())
+            return false;
+        for (const pending_exit &e : exits_)
+            if (e.op + 1 == run_.ops.size() && e.way == 1 && e.target == c)
+                return true;
+        return false;
+    }
+
+    // The command the commands from `c` on really start with: passive ones skipped, GOTOs
+    // followed (*jumps is set then).
+    static command *landing(command *c, bool *jumps)
+    {
+        for (int guard = 0; guard < 64 && c != cmdhead; guard++) {
+            if (is_passive(c->type))
+                c = c->next;
+            else if (c->type == cQGOTO) {
+                *jumps = true;
+                c = c->jump;
+            } else
+                break;
+        }
+        return c;
+    }
+
+    void resolve_exits()
+    {
+        for (const pending_exit &e : exits_) {
+            fused_exit &out = run_.ops[e.op].out[e.way];
+            bool jumps = false;
+            command *land = landing(e.target, &jumps);
+            watch(land);
+            auto known = e.may_stay ? entries_.find(land) : entries_.end();
+            if (known != entries_.end()) {
+                out.to = &run_.ops[known->second];
+                out.checks = jumps;
+            }
+        }
+    }
+
+    bool top_is_value() const { return depth_ > 0 && !(markers_ & bit(depth_ - 1)); }
+
+    bool has_values(unsigned n) const
+    {
+        if (depth_ < n)
+            return false;
+        for (unsigned i = depth_ - n; i < depth_; i++)
+            if (markers_ & bit(i))
+                return false;
+        return true;
+    }
+
+    fused_op &emit(op_kind kind, command *cmd)
+    {
+        fused_op op{};
+        op.kind = kind;
+        op.cmd = cmd;
+        op.depth = static_cast<unsigned char>(depth_);
+        op.markers = markers_;
+        run_.ops.push_back(op);
+        return run_.ops.back();
+    }
+
+    // The depth after an operation: markers above it are gone.
+    void set_depth(unsigned depth)
+    {
+        depth_ = depth;
+        markers_ &= bit(depth) - 1;
+    }
+
+    // The last operation, when it is a push of a constant or variable into an occupied
+    // accumulator made by the command right before `c`: it can become `c`'s operand.
+    fused_op *foldable_push(const command *c)
+    {
+        if (run_.ops.empty())
+            return nullptr;
+        fused_op &last = run_.ops.back();
+        if ((last.kind != opPUSHK && last.kind != opPUSHV) || last.cmd->next != c)
+            return nullptr;
+        return &last;
+    }
+
+    void push_value(command *c, bool is_constant)
+    {
+        const bool spill = top_is_value();
+        fused_op &op = emit(is_constant ? (spill ? opPUSHK : opLOADK)
+                                        : (spill ? opPUSHV : opLOADV),
+                            c);
+        if (is_constant)
+            op.constant = *static_cast<const double *>(c->pointer);
+        op.slot = static_cast<unsigned char>(depth_ - (spill ? 1 : 0));
+        set_depth(depth_ + 1);
+    }
+
+    // A binary operation on the two topmost values.
+    void binary(command *c, const binary_forms &forms)
+    {
+        if (fused_op *push = foldable_push(c)) {
+            push->kind = push->kind == opPUSHK ? forms.k : forms.v;
+        } else {
+            fused_op &op = emit(forms.s, c);
+            op.slot = static_cast<unsigned char>(depth_ - 2);
+        }
+        set_depth(depth_ - 1);
+    }
+
+    // The store leaves `depth` entries: the new top is reloaded when it is a value.
+    void after_store(fused_op &op, unsigned depth)
+    {
+        set_depth(depth);
+        op.reload = top_is_value();
+        op.slot = static_cast<unsigned char>(depth ? depth - 1 : 0);
+    }
+
+    // The number of indices between the top `above` entries and a marker below them; 0
+    // when there is no such marker.
+    unsigned indices_above_marker(unsigned above) const
+    {
+        for (unsigned n = 1; n + above < depth_; n++) {
+            const unsigned marker = depth_ - above - n - 1;
+            if (markers_ & bit(marker))
+                return has_values(n + above) ? n : 0;
+        }
+        return 0;
+    }
+
+    bool element_read(command *c)
+    {
+        const unsigned n = indices_above_marker(0);
+        if (!n)
+            return false;
+        fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+        if (n == 1 && last && last->kind == opLOADV && last->cmd->next == c) {
+            last->kind = opELEMENT1V;
+        } else {
+            fused_op &op = emit(n == 1 ? opELEMENT1 : opELEMENT, c);
+            op.count = static_cast<unsigned char>(n);
+        }
+        // The element takes the marker's place.
+        set_depth(depth_ - n);
+        markers_ &= ~bit(depth_ - 1);
+        return true;
+    }
+
+    bool element_store(command *c)
+    {
+        const unsigned n = indices_above_marker(1);
+        if (!n)
+            return false;
+        fused_op *op;
+        if (fused_op *push = n == 1 ? foldable_push(c) : nullptr) {
+            push->kind = push->kind == opPUSHK ? opSTORE_ELEMENT1K : opSTORE_ELEMENT1V;
+            op = push;
+        } else {
+            op = &emit(n == 1 ? opSTORE_ELEMENT1 : opSTORE_ELEMENT, c);
+            op->count = static_cast<unsigned char>(n);
+        }
+        after_store(*op, depth_ - n - 2);
+        return true;
+    }
+
+    // DECIDE: with nothing else on the stack a branch, after which the run goes on with
+    // the commands for a true value; else the entries below go to the value stack first and
+    // the run ends. A comparison right before branches itself.
+    command *decide(command *c)
+    {
+        command *if_true = c->next->next, *if_false = c->next;
+        fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+        op_kind branch;
+        fused_op *op;
+        if (last && depth_ == 1 && branch_of(last->kind, &branch) && taker(*last)->next == c) {
+            last->kind = branch;
+            op = last;
+        } else {
+            op = &emit(opDECIDE, c);
+        }
+        set_depth(depth_ - 1);
+        const bool stays = depth_ == 0;
+        transfer(*op, 0, if_false, stays);
+        transfer(*op, 1, if_true, stays);
+        if (!stays) {
+            done_ = true;
+            return nullptr;
+        }
+        return if_true;
+    }
+
+    // A QGOTO with nothing on the stack: the jump, after which the run goes on at its
+    // target.
+    command *jump(command *c)
+    {
+        if (depth_ != 0 || !open_.empty())
+            return nullptr;
+        transfer(emit(opJUMP, c), 1, c);
+        bool jumps = false;
+        return landing(c, &jumps);
+    }
+
+    // SKIPONCE QGOTO at the end of a FOR head with its start, limit and step computed: a
+    // later pass of the loop, after which the run goes on in the body.
+    command *for_pass(command *c)
+    {
+        command *increment = c->next;
+        if (depth_ != 3 || markers_ || !open_.empty())
+            return nullptr;
+        if (increment->type != cQGOTO) {
+            watch(increment);
+            return nullptr;
+        }
+        if (!is_for_increment(increment->jump))
+            return nullptr;
+        fused_op &op = emit(opFOR_PASS, c);
+        op.aux = increment->jump;
+        command *decision = op.aux;
+        for (int i = 0; i < 6; i++)
+            decision = decision->next;
+        set_depth(0);
+        transfer(op, 0, decision->next);
+        transfer(op, 1, decision->next->next);
+        return decision->next->next;
+    }
+
+    void close_shortcut(const command *c)
+    {
+        if (open_.empty() || open_.back().end != c)
+            return;
+        run_.ops[open_.back().index].count_target = static_cast<unsigned>(run_.ops.size());
+        open_.pop_back();
+    }
+
+    // One command: records it and returns the command after it; null when the run ends
+    // before this command.
+    command *step(command *c)
+    {
+        if (depth_ + 1 >= FUSED_MAX_DEPTH)
+            return nullptr;
+        binary_forms forms;
+        op_kind unary;
+        switch (c->type) {
+        case cPUSHDBL:
+            push_value(c, true);
+            break;
+        case cPUSHDBLSYM:
+            push_value(c, false);
+            break;
+        case cPUSHFREE:
+            if (top_is_value())
+                emit(opSPILL, c).slot = static_cast<unsigned char>(depth_ - 1);
+            set_depth(depth_ + 1);
+            markers_ |= bit(depth_ - 1);
+            break;
+        case cNEGATE:
+        case cNOT:
+            if (!has_values(1))
+                return nullptr;
+            emit(c->type == cNEGATE ? opNEG : opNOT, c);
+            break;
+        case cANDSHORT:
+        case cORSHORT: {
+            command *end = has_values(1) ? shortcut_end(c) : nullptr;
+            if (!end)
+                return nullptr;
+            open_.push_back({run_.ops.size(), end});
+            emit(c->type == cANDSHORT ? opSHORT_AND : opSHORT_OR, c);
+            return c->next->next; // the GOTO is taken only with the shortcut
+        }
+        case cFUNCTION:
+            switch (pure_function(c->args, &unary, &forms)) {
+            case 1:
+                if (!has_values(1))
+                    return nullptr;
+                emit(unary, c);
+                break;
+            case 2:
+                if (!has_values(2))
+                    return nullptr;
+                binary(c, forms);
+                break;
+            default:
+                return nullptr;
+            }
+            break;
+        case cDOARRAY:
+            if (c->tag == daREAD_NUMBER ? !element_read(c)
+                                        : c->tag != daSTORE_NUMBER || !element_store(c))
+                return nullptr;
+            break;
+        case cPOPDBLSYM: {
+            if (!has_values(1))
+                return nullptr;
+            fused_op &op = emit(opSTORE, c);
+            after_store(op, depth_ - 1);
+            break;
+        }
+        case cDECIDE:
+            if (!has_values(1) || !open_.empty())
+                return nullptr;
+            return decide(c);
+        case cQGOTO:
+            return jump(c);
+        case cSKIPONCE:
+            return for_pass(c);
+        default:
+            if (binary_of(c->type, &forms)) {
+                if (!has_values(2))
+                    return nullptr;
+                binary(c, forms);
+                close_shortcut(c);
+                break;
+            }
+            if (!is_passive(c->type))
+                return nullptr;
+            break;
+        }
+        return c->next;
+    }
+};
+
+// Gives every operation its handler and every shortcut its target, and keeps the run.
+const fused_run *keep(std::unique_ptr<fused_run> run, const void *const *handlers)
+{
+    for (fused_op &op : run->ops) {
+        op.handler = handlers[op.kind];
+        if (op.kind == opSHORT_AND || op.kind == opSHORT_OR)
+            op.target = run->ops.data() + op.count_target;
+    }
+    if (run->watch)
+        run->watch_type = run->watch->type;
+    operations_kept += run->ops.size();
+    runs.push_back(std::move(run));
+    return runs.back().get();
+}
+
+} // namespace
+
+const fused_run *build_fused_run(command *start, const void *const *handlers)
+{
+    // Past this many operations in all (about 100 MB), code runs command by command.
+    if (operations_kept > MAX_OPERATIONS)
+        return &fused_none;
+    auto run = std::make_unique<fused_run>();
+    builder b(*run);
+    // A run of one command without a transfer gains nothing.
+    if (b.build(start) < 2 && !b.transfers())
+        return &fused_none;
+    return keep(std::move(run), handlers);
+}
+
+void free_fused_runs()
+{
+    runs.clear();
+    operations_kept = 0;
+}

@@ -1,0 +1,196 @@
+// Fused runs of numeric commands: a straight run of constant and variable pushes,
+// arithmetic, comparisons, logical operators, pure numeric functions, numeric array
+// elements, stores into variables and elements and a closing DECIDE, evaluated on a small
+// local stack instead of the value stack, command by command. For the executor's run
+// without the trace only; fused.cpp builds the runs, the executor runs them.
+//
+// A run is built once for the command it starts at (when the executor first arrives there)
+// and refers to its commands, never copies what they may change: a variable's symbol is
+// read through its command at every pass, so a cache emptied by CLEARREFS is seen.
+// Everything a run does is what its commands would do, in the same order. Where one of
+// them could fail or take a path the run does not know (a name not resolved yet, an
+// element out of range, a division by almost zero, a GOTO not resolved yet) the values
+// computed so far go to the value stack, exactly as the commands before would have left
+// them, and that command runs through its routine.
+//
+// The runs are code for an accumulator machine: the top of the simulated stack is kept in a
+// local double, the entries below it in a small array whose slots are known when the run is
+// built, and a push followed by the operation that takes it becomes one operation with the
+// pushed constant or variable as its right operand. Every operation knows the stack its
+// first command finds (how many entries, which of them markers): that is what goes to the
+// value stack when the command must run alone. An operation with a folded operand stands
+// for two commands, the push and the one taking it; it fails either at the push (the
+// variable is not resolved yet) or at the second command, with the operand pushed.
+#pragma once
+
+#include <vector>
+
+#include "builtins/numeric.h"
+#include "interpreter/arrays.h"
+#include "interpreter/executor.h"
+#include "interpreter/stack.h"
+#include "interpreter/symbols.h"
+
+// Deepest simulated stack of a run (markers are bits of an unsigned).
+constexpr unsigned FUSED_MAX_DEPTH = 31;
+
+// The binary operations, each in three forms: the left operand in the array (S), or the
+// right operand a constant (K) or a variable (V) folded in, the left in the accumulator.
+#define FUSED_BINARY_OPS(X)                                                                    \
+    X(ADD) X(SUB) X(MUL) X(DIV) X(POW) X(MOD) X(MIN) X(MAX) X(AND) X(OR) X(LT) X(GT) X(LE)       \
+    X(GE) X(EQ) X(NE)
+// The comparisons that branch at once when a DECIDE takes their result.
+#define FUSED_BRANCH_OPS(X) X(LT) X(GT) X(LE) X(GE) X(EQ) X(NE)
+// Operations on the accumulator alone.
+#define FUSED_UNARY_OPS(X) X(NEG) X(NOT) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
+// The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
+// marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
+// DECIDE, the end of a run, and the pass of a FOR loop.
+#define FUSED_OTHER_OPS(X)                                                                     \
+    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
+    X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(SHORT_AND)       \
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS)
+
+enum fused_kind : unsigned char {
+#define FUSED_FORMS(name) op##name##_S, op##name##_K, op##name##_V,
+    FUSED_BINARY_OPS(FUSED_FORMS)
+#undef FUSED_FORMS
+#define FUSED_FORMS(name) opBR_##name##_S, opBR_##name##_K, opBR_##name##_V,
+    FUSED_BRANCH_OPS(FUSED_FORMS)
+#undef FUSED_FORMS
+#define FUSED_KIND(name) op##name,
+    FUSED_UNARY_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
+#undef FUSED_KIND
+    NUM_FUSED_KINDS
+};
+
+struct fused_op;
+
+// Where a transfer (a branch, a jump, a FOR pass) goes: on in the same run, or out of it.
+struct fused_exit {
+    const fused_op *to; // the operation inside the run, or null: leave the run for `cmd`
+    command *cmd;       // the command that comes next, as the commands go
+    // The way to `to` passes a GOTO: a recorded signal or the fuzz driver's jump budget
+    // leaves the run for `cmd` instead, whose own forms deal with them.
+    bool checks;
+};
+
+struct fused_op {
+    const void *handler; // the executor's code for `kind`
+    // The operation's first command: a folded operand's push, else its own command.
+    command *cmd;
+    // The end's: the command after the run; a FOR pass's: the LABEL of the loop's increment.
+    command *aux;
+    // A taken shortcut goes on here (after its AND or OR).
+    const fused_op *target;
+    double constant;
+    // A transfer's ways: out[1] when the decided value is true, the loop goes on or the
+    // jump is taken, out[0] otherwise.
+    fused_exit out[2];
+    unsigned markers;    // entries that are markers (bit i: entry i), before cmd
+    unsigned char depth; // entries before cmd
+    unsigned char slot;  // the array slot of the left operand, or of the entry to reload
+    unsigned char count; // indices of an element
+    bool reload;         // after a store: the new top comes back from `slot`
+    fused_kind kind;
+    unsigned count_target; // while building: the index of `target`
+};
+
+struct fused_run {
+    std::vector<fused_op> ops;
+    // A command the run stopped at (or leaves for) that is decided on its first run (a
+    // GOTO, FUNCTION_OR_ARRAY): the run is built again once it has changed its type.
+    command *watch = nullptr;
+    int watch_type = 0;
+};
+
+// Stand for "no run starts here" and "reached once, no run yet" in a command's cache
+// (`command::fused`): runs are built where the executor arrives a second time, so code that
+// runs once costs no building.
+extern fused_run fused_none, fused_cold;
+
+// Builds the run starting at `start` (`handlers` are the executor's addresses of the
+// operations, by kind); &fused_none when no useful run starts there.
+const fused_run *build_fused_run(command *start, const void *const *handlers);
+
+// The run starting at `start` (for a QGOTO: at its target), built on the second arrival;
+// null when there is none (yet).
+inline const fused_run *fused_run_at(command *start, const void *const *handlers)
+{
+    auto *run = static_cast<const fused_run *>(start->fused);
+    if (run == &fused_none)
+        return nullptr;
+    if (!run) {
+        start->fused = &fused_cold;
+        return nullptr;
+    }
+    if (run == &fused_cold || (run->watch && run->watch->type != run->watch_type)) {
+        run = build_fused_run(start, handlers);
+        start->fused = const_cast<fused_run *>(run);
+        return run == &fused_none ? nullptr : run;
+    }
+    return run;
+}
+
+// Releases every run (with the command list).
+void free_fused_runs();
+
+// What the evaluator shares with the builder's rules.
+
+// The variable of a PUSHDBLSYM or POPDBLSYM, as the executor's own forms find it.
+inline symbol *fused_variable(command *cmd)
+{
+    if (!cmd->symbol)
+        cmd->symbol = innermost_local(cmd->tag, syNUMBER);
+    return static_cast<symbol *>(cmd->symbol);
+}
+
+// What the commands before an operation leave on the value stack: `depth` entries, the top
+// one `top`, the others from `stack`, markers where `markers` says.
+inline void fused_spill(const double *stack, double top, unsigned depth, unsigned markers)
+{
+    for (unsigned i = 0; i < depth; i++) {
+        if (markers & (1u << i))
+            push()->type = stFREE;
+        else
+            push_number(i + 1 == depth ? top : stack[i]);
+    }
+}
+
+// The element the `count` indices address (index[i] is the i-th from the last source index
+// on), under the conditions of settled_number_element; else null.
+inline double *fused_element(const command *cmd, const double *index, unsigned count)
+{
+    const auto *sym = static_cast<const symbol *>(cmd->symbol);
+    if (!sym)
+        return nullptr;
+    const auto *arr = static_cast<const array *>(sym->pointer);
+    if (!arr || arr->kind != 'd' || cmd->args != static_cast<int>(count) ||
+        arr->dimensions != static_cast<int>(count))
+        return nullptr;
+    long offset = 0, factor = 1;
+    for (unsigned i = 0; i < count; i++) {
+        const int bound = arr->bounds[i];
+        if (!(index[i] > -1 && index[i] < bound))
+            return nullptr;
+        offset += static_cast<long>(index[i]) * factor;
+        factor *= bound;
+    }
+    return static_cast<double *>(arr->elements) + offset;
+}
+
+// A one-dimensional element.
+inline double *fused_element1(const command *cmd, double index)
+{
+    const auto *sym = static_cast<const symbol *>(cmd->symbol);
+    if (!sym)
+        return nullptr;
+    const auto *arr = static_cast<const array *>(sym->pointer);
+    if (!arr || arr->kind != 'd' || cmd->args != 1 || arr->dimensions != 1 ||
+        !(index > -1 && index < arr->bounds[0]))
+        return nullptr;
+    return static_cast<double *>(arr->elements) + static_cast<long>(index);
+}
+
+// Truth of a number for AND, OR and NOT.
+inline bool fused_truth(double v) { return to_int(v) != 0; }
