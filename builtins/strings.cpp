@@ -25,6 +25,17 @@
 #include "interpreter/stack.h"
 #include "interpreter/symbols.h"
 
+namespace {
+// A new string of the `length` bytes at text.
+char *copy_of(const char *text, std::size_t length)
+{
+    char *copy = string_block(length + 1);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+} // namespace
+
 char *fromto(const char *text, long long from, long long to)
 {
     const long long length = static_cast<long long>(std::strlen(text));
@@ -33,8 +44,8 @@ char *fromto(const char *text, long long from, long long to)
     if (to >= length)
         to = length - 1;
     if (to < from || from >= length)
-        return my_strdup("");
-    return my_strndup(text + from, static_cast<std::size_t>(to - from + 1));
+        return copy_of("", 0);
+    return copy_of(text + from, static_cast<std::size_t>(to - from + 1));
 }
 
 char *fn_left(const char *text, double count) { return fromto(text, 0, to_int(count) - 1LL); }
@@ -61,7 +72,7 @@ namespace {
 // ASCII case mapping only, so results never depend on the locale.
 char *map_case(const char *text, char from_first, char from_last, int shift)
 {
-    char *result = my_strdup(text);
+    char *result = copy_of(text, std::strlen(text));
     for (char *c = result; *c; c++)
         if (*c >= from_first && *c <= from_last)
             *c = static_cast<char>(*c + shift);
@@ -80,7 +91,7 @@ char *trimmed(const char *text, bool leading, bool trailing)
     if (trailing)
         while (length > 0 && is_white(start[length - 1]))
             length--;
-    return my_strndup(start, length);
+    return copy_of(start, length);
 }
 } // namespace
 
@@ -99,7 +110,7 @@ char *fn_chr(double value)
         errorf(eERROR, "can\u00b4t convert %g to character", value);
         return nullptr;
     }
-    char *result = static_cast<char *>(my_malloc(2));
+    char *result = string_block(2);
     result[0] = static_cast<char>(static_cast<int>(floored));
     result[1] = '\0';
     return result;
@@ -135,7 +146,7 @@ char *fn_str(double value)
         }
         if (value < 0)
             *--p = '-';
-        return my_strndup(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
+        return copy_of(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
     }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", value);

@@ -38,12 +38,47 @@ void init_stack()
     root->type = stROOT;
 }
 
+namespace {
+// my_malloc asks for these bytes more than it hands out; a grown string keeps the margin.
+constexpr std::size_t SLACK = 4;
+
+// Blocks of short strings that reused slots gave back, handed out again by string_block: the
+// short strings of a loop come and go at the same pace, and the allocator then sees none of
+// them. A pooled block holds at least SMALL_STRING bytes besides the margin, and at most a
+// few times that, so the pool stays small.
+constexpr std::size_t SMALL_STRING = 20;
+constexpr int POOL_SIZE = 16;
+void *pool[POOL_SIZE];
+int pooled;
+
+void release_string(void *text)
+{
+    const std::size_t room = malloc_usable_size(text);
+    if (pooled < POOL_SIZE && room >= SMALL_STRING + SLACK && room <= 4 * (SMALL_STRING + SLACK))
+        pool[pooled++] = text;
+    else
+        my_free(text);
+}
+} // namespace
+
+char *string_block(std::size_t needed)
+{
+    if (needed > SMALL_STRING)
+        return static_cast<char *>(my_malloc(needed));
+    if (pooled)
+        return static_cast<char *>(pool[--pooled]);
+    // A short string gets the room of any short string, so that its block can be pooled.
+    // When even that fails, my_malloc reports the size that was asked for.
+    void *block = std::malloc(SMALL_STRING + SLACK);
+    return static_cast<char *>(block ? block : my_malloc(needed));
+}
+
 stackentry *push_slow()
 {
     stackentry *slot = stackhead;
     // Return addresses hold commands, which are never freed.
     if (slot->pointer && owns_string(slot->type))
-        my_free(slot->pointer);
+        release_string(slot->pointer);
     slot->pointer = nullptr;
     if (!slot->prev) {
         stackentry *spare = new_entry();
@@ -89,12 +124,17 @@ stackentry *pop_mismatch(stackentry *popped, int expected)
     return substitute;
 }
 
-void push_string(const char *text) { push_owned_string(my_strdup(text)); }
+void push_string(const char *text)
+{
+    if (!text)
+        text = "";
+    const std::size_t length = std::strlen(text);
+    char *copy = string_block(length + 1);
+    std::memcpy(copy, text, length + 1);
+    push_owned_string(copy);
+}
 
 namespace {
-// my_malloc asks for these bytes more than it hands out; a grown string keeps the margin.
-constexpr std::size_t SLACK = 4;
-
 [[noreturn]] void string_allocation_failed(std::size_t needed)
 {
     errorf(eFATAL, "Can't malloc %zu bytes of memory", needed);

@@ -76,6 +76,10 @@ inline void push_owned_string(char *text)
 
 void push_string(const char *text); // pushes a copy
 
+// A block for a string of `needed` bytes (the end byte included), as my_malloc gives it; a
+// short one comes from the blocks of strings whose slots were reused.
+char *string_block(std::size_t needed);
+
 // The string entry that a string variable lent its own block to for `v$ = v$ + ...` (see
 // pushstrsym); a concatenation into it leaves room for the next ones. Any other entry may
 // be here after that statement: it only makes one concatenation take more room.
