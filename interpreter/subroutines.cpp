@@ -200,35 +200,6 @@ void reshufflestack(stackentry *ret)
     }
 }
 
-// No argument or one, the most frequent calls, move their entries at once: the marker
-// (and the argument) go up one entry and the return address takes the marker's place, as
-// reshufflestack would leave them.
-void push_call_return(command *cmd)
-{
-    stackentry *ret = push();
-    stackentry *below = ret->next;
-    stackentry *marker = below->type == stFREE                          ? below
-                         : below != stackroot && below->next->type == stFREE ? below->next
-                                                                            : nullptr;
-    if (!marker) {
-        ret->type = stRETADDCALL;
-        ret->pointer = cmd;
-        reshufflestack(ret);
-        return;
-    }
-    ret->type = below->type;
-    ret->pointer = below->pointer;
-    ret->value = below->value;
-    if (marker != below) {
-        below->type = stFREE;
-        below->pointer = marker->pointer;
-        below->value = marker->value;
-    }
-    marker->type = stRETADDCALL;
-    marker->pointer = cmd;
-    marker->value = 0;
-}
-
 namespace {
 const char *required_name(int type)
 {

@@ -1,6 +1,8 @@
 // Subroutines, COMPILE and EXECUTE, and the embedded documentation.
 #pragma once
 
+#include "interpreter/stack.h"
+
 struct command;
 
 void create_call(const char *name);
@@ -26,12 +28,40 @@ void create_sub_return(int supplied, int kind);
 // exports under the "main." form of the name. Null when there is none.
 command *find_subroutine(const char *name);
 
-struct stackentry;
 // Moves the return address on top below the argument marker and puts the arguments in
 // source order.
 void reshufflestack(stackentry *ret);
+
 // Pushes the return address of a call made by `cmd` and reshuffles it below the arguments.
-void push_call_return(command *cmd);
+// No argument or one, the most frequent calls, move their entries at once: the marker (and
+// the argument) go up one entry and the return address takes the marker's place, as
+// reshufflestack would leave them. Inline, so that the executor's own form of a call
+// needs no call.
+inline void push_call_return(command *cmd)
+{
+    stackentry *ret = push();
+    stackentry *below = ret->next;
+    stackentry *marker = below->type == stFREE                               ? below
+                         : below != stackroot && below->next->type == stFREE ? below->next
+                                                                             : nullptr;
+    if (!marker) {
+        ret->type = stRETADDCALL;
+        ret->pointer = cmd;
+        reshufflestack(ret);
+        return;
+    }
+    ret->type = below->type;
+    ret->pointer = below->pointer;
+    ret->value = below->value;
+    if (marker != below) {
+        below->type = stFREE;
+        below->pointer = marker->pointer;
+        below->value = marker->value;
+    }
+    marker->type = stRETADDCALL;
+    marker->pointer = cmd;
+    marker->value = 0;
+}
 
 void require(command *cmd);
 void retval(command *cmd);

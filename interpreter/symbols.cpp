@@ -36,10 +36,9 @@ std::vector<std::unique_ptr<char[]>> key_names;
 // programs with many globals. Globals live until the whole list is freed.
 std::vector<symbol *> global_index[syARRAY + 1];
 
-// The commands of a subroutine's name chain whose cache can be filled, in one array: a call
-// clears them twice, and an array costs less to walk than the chain. Built on the chain's
-// first clearing, when the subroutine is compiled completely; kept until the next run.
-std::vector<std::unique_ptr<std::vector<void **>>> ref_lists;
+// Every chain's cache fields (see cache_fields), built when the subroutine is compiled
+// completely, and kept until the next run.
+std::vector<std::unique_ptr<cache_fields>> ref_lists;
 
 // The storage behind local_index, one slot per name's number.
 std::vector<symbol *> local_slots;
@@ -51,8 +50,6 @@ void clear_local_index()
     local_index_size = 0;
 }
 
-// Makes a new local of the innermost list the one its number finds; the local it hides
-// comes back when the list is popped.
 [[gnu::noinline]] void grow_local_index()
 {
     local_slots.resize(key_names.size() + 1);
@@ -60,6 +57,8 @@ void clear_local_index()
     local_index_size = static_cast<unsigned>(local_slots.size());
 }
 
+// Makes a new local of the innermost list the one its number finds; the local it hides
+// comes back when the list is popped.
 inline void index_local(symbol *sym)
 {
     const auto key = static_cast<unsigned>(sym->key);
@@ -520,39 +519,19 @@ bool never_caches(const command *cmd)
            ((type == cFUNCTION_OR_ARRAY || type == cSTRINGFUNCTION_OR_ARRAY) &&
             find_subroutine(cmd->name));
 }
-
-[[gnu::noinline]] std::vector<void **> *collect_refs(command *start)
-{
-    auto refs = std::make_unique<std::vector<void **>>();
-    for (command *c = start->nextref; c; c = c->nextref)
-        if (!never_caches(c))
-            refs->push_back(&c->symbol);
-    start->symbol = refs.get();
-    ref_lists.push_back(std::move(refs));
-    return ref_lists.back().get();
-}
 } // namespace
 
-// Empties the symbol cache of every named command from here to the chain's end. Advances.
-// The opening CLEARREFS names no variable: its own `symbol` holds the array of the chain's
-// commands that collect_refs made.
-void clearrefs(command *cmd)
+void clearrefs_walk(command *start)
 {
-    // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
-    command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
     if (!debugging()) {
-        auto *refs = static_cast<std::vector<void **> *>(start->symbol);
-        if (!refs)
-            refs = collect_refs(start);
-        void **const *slot = refs->data(), **const *end = slot + refs->size();
-        for (; end - slot >= 4; slot += 4) {
-            *slot[0] = nullptr;
-            *slot[1] = nullptr;
-            *slot[2] = nullptr;
-            *slot[3] = nullptr;
+        auto fields = std::make_unique<cache_fields>();
+        for (command *c = start->nextref; c; c = c->nextref) {
+            if (!never_caches(c))
+                fields->push_back(&c->symbol);
+            c->symbol = nullptr;
         }
-        for (; slot != end; ++slot)
-            **slot = nullptr;
+        start->symbol = fields.get();
+        ref_lists.push_back(std::move(fields));
         return;
     }
     int count = 0;

@@ -2,7 +2,11 @@
 // and the variable commands that cache their symbol in the command.
 #pragma once
 
-struct command;
+#include <vector>
+
+#include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
+
 struct symstack;
 
 constexpr int sySTRING = 0, syNUMBER = 1, syFREE = 2, syARRAY = 3;
@@ -91,7 +95,35 @@ void popstrsym(command *cmd);
 void pushstrptr(command *cmd);
 void pushsymlist_cmd(command *cmd);
 void popsymlist_cmd(command *cmd);
-void clearrefs(command *cmd);
+
+// The cache fields a subroutine's CLEARREFS clears: the `symbol` fields of the commands
+// of its name chain that can cache a symbol, collected on the chain's first clearing and
+// kept in the opening CLEARREFS's own `symbol` (it names no variable).
+using cache_fields = std::vector<void **>;
+// clearrefs of a chain whose fields are not collected yet, and at the debug level.
+void clearrefs_walk(command *start);
+
+// Empties the symbol cache of every named command from here to the chain's end. Advances.
+// Inline, so that the executor's own form of CLEARREFS clears without a call.
+inline void clearrefs(command *cmd)
+{
+    // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
+    command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
+    const auto *fields = static_cast<const cache_fields *>(start->symbol);
+    if (!fields || debugging()) {
+        clearrefs_walk(start);
+        return;
+    }
+    void **const *slot = fields->data(), **const *end = slot + fields->size();
+    for (; end - slot >= 4; slot += 4) {
+        *slot[0] = nullptr;
+        *slot[1] = nullptr;
+        *slot[2] = nullptr;
+        *slot[3] = nullptr;
+    }
+    for (; slot != end; ++slot)
+        **slot = nullptr;
+}
 void makelocal(command *cmd);
 void makestatic(command *cmd);
 void numparam(command *cmd);
