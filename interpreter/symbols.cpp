@@ -120,16 +120,9 @@ int name_key(const char *name)
     return key;
 }
 
+symbol_spares spare_records;
+
 namespace {
-// Records of freed symbols and lists, kept for reuse: a subroutine call creates and frees
-// the same locals every time, and reusing their records (and the name buffers, which
-// usually fit again) makes a call cost no allocation. The pools are capped, so a deep
-// recursion does not keep its peak memory forever.
-constexpr int SPARE_LIMIT = 1 << 16;
-symbol *spare_symbols;
-int spare_symbol_count;
-symstack *spare_lists;
-int spare_list_count;
 
 // A fresh symbol of the given name and key. A recycled record that held the same name
 // keeps it; the pool hands records out in the order their list had them, so a call gets
@@ -160,10 +153,10 @@ int spare_list_count;
 
 inline symbol *new_symbol(int type, const char *name, int key)
 {
-    symbol *sym = spare_symbols;
+    symbol *sym = spare_records.symbols;
     if (sym) {
-        spare_symbols = sym->next;
-        spare_symbol_count--;
+        spare_records.symbols = sym->next;
+        spare_records.symbol_count--;
     } else {
         sym = fresh_record();
     }
@@ -179,8 +172,9 @@ inline symbol *new_symbol(int type, const char *name, int key)
     return sym;
 }
 
-// Frees what a symbol owns (its string or array), with the debug message of its kind.
-[[gnu::noinline]] void release_contents(symbol *sym)
+} // namespace
+
+void release_symbol(symbol *sym)
 {
     if (sym->link) {
         if (debugging())
@@ -198,7 +192,6 @@ inline symbol *new_symbol(int type, const char *name, int key)
     }
     sym->pointer = nullptr;
 }
-} // namespace
 
 symbol *create_symbol(int type, const char *name)
 {
@@ -347,7 +340,7 @@ namespace {
     key_names.clear();
     clear_local_index();
     ref_lists.clear();
-    for (symbol *s = spare_symbols; s; s = s->next)
+    for (symbol *s = spare_records.symbols; s; s = s->next)
         s->key = 0;
 }
 
@@ -356,8 +349,9 @@ namespace {
     return static_cast<symstack *>(my_malloc(sizeof(symstack)));
 }
 
-// Frees records that the pool has no room for.
-[[gnu::noinline]] void free_records(symbol *first)
+} // namespace
+
+void free_symbol_records(symbol *first)
 {
     for (symbol *s = first; s;) {
         symbol *next = s->next;
@@ -366,14 +360,13 @@ namespace {
         s = next;
     }
 }
-} // namespace
 
-void pushsymlist()
+void pushsymlist_full()
 {
-    symstack *list = spare_lists;
+    symstack *list = spare_records.lists;
     if (list) {
-        spare_lists = list->outer;
-        spare_list_count--;
+        spare_records.lists = list->outer;
+        spare_records.list_count--;
     } else {
         list = fresh_list();
     }
@@ -387,7 +380,7 @@ void pushsymlist()
     symhead = list;
 }
 
-void popsymlist()
+void popsymlist_full()
 {
     symstack *list = symhead;
     if (!list || list == symroot)
@@ -397,30 +390,27 @@ void popsymlist()
     const bool traced = debugging();
     for (symbol *s = list->first; s; s = s->next) {
         if (traced || s->link || s->type != syNUMBER)
-            release_contents(s);
-        // The first local of its number in this list hides one of an outer list (or none);
-        // a later one of the same number hides only that first one.
+            release_symbol(s);
+        // As in popsymlist: only the first local of its number hides one of another list.
         if (!s->shadow || s->shadow->owner != list)
             local_index[s->key] = s->shadow;
         count++;
     }
-    // The records go back to the pool in list order, so the next call takes them in the
-    // order it creates its locals again and finds each name already in place.
-    if (count && spare_symbol_count + count <= SPARE_LIMIT) {
-        list->last->next = spare_symbols;
-        spare_symbols = list->first;
-        spare_symbol_count += count;
+    if (count && spare_records.symbol_count + count <= SPARE_LIMIT) {
+        list->last->next = spare_records.symbols;
+        spare_records.symbols = list->first;
+        spare_records.symbol_count += count;
     } else {
-        free_records(list->first);
+        free_symbol_records(list->first);
     }
     if (traced)
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
     symhead = list->outer;
     symhead->inner = nullptr;
-    if (spare_list_count < SPARE_LIMIT) {
-        list->outer = spare_lists;
-        spare_lists = list;
-        spare_list_count++;
+    if (spare_records.list_count < SPARE_LIMIT) {
+        list->outer = spare_records.lists;
+        spare_records.lists = list;
+        spare_records.list_count++;
     } else {
         my_free(list);
     }
@@ -428,11 +418,11 @@ void popsymlist()
 
 void freesym(symbol *sym)
 {
-    release_contents(sym);
-    if (spare_symbol_count < SPARE_LIMIT) {
-        sym->next = spare_symbols;
-        spare_symbols = sym;
-        spare_symbol_count++;
+    release_symbol(sym);
+    if (spare_records.symbol_count < SPARE_LIMIT) {
+        sym->next = spare_records.symbols;
+        spare_records.symbols = sym;
+        spare_records.symbol_count++;
         return;
     }
     my_free(sym->name);

@@ -77,8 +77,83 @@ inline symbol *innermost_local(int key, int type)
 }
 symbol *create_symbol(int type, const char *name);
 void link_symbols(symbol *sym, symbol *target);
-void pushsymlist();
-void popsymlist();
+
+// Records of freed symbols and lists, kept for reuse: a subroutine call creates and frees
+// the same locals every time, and reusing their records (and the name buffers, which
+// usually fit again) makes a call cost no allocation. The pools are capped, so a deep
+// recursion does not keep its peak memory forever.
+struct symbol_spares {
+    symbol *symbols;
+    int symbol_count;
+    symstack *lists;
+    int list_count;
+};
+extern symbol_spares spare_records;
+constexpr int SPARE_LIMIT = 1 << 16;
+
+// Frees what a symbol owns (its string or array), with the debug message of its kind.
+void release_symbol(symbol *sym);
+// Frees records that the pool has no room for.
+void free_symbol_records(symbol *first);
+// pushsymlist and popsymlist in every case: the first list of a run, a pool without a
+// list or without room, and the debug level.
+void pushsymlist_full();
+void popsymlist_full();
+
+// Appends a new empty list inside the innermost one. Inline (as popsymlist), so that the
+// executor's own forms of PUSHSYMLIST and POPSYMLIST run without a call.
+inline void pushsymlist()
+{
+    symstack *list = spare_records.lists;
+    if (!list || !symhead) {
+        pushsymlist_full();
+        return;
+    }
+    spare_records.lists = list->outer;
+    spare_records.list_count--;
+    list->first = list->last = nullptr;
+    list->inner = nullptr;
+    list->outer = symhead;
+    symhead->inner = list;
+    symhead = list;
+}
+
+// Frees the innermost list and its symbols (not the global list).
+inline void popsymlist()
+{
+    symstack *list = symhead;
+    if (!list || list == symroot)
+        return;
+    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
+        popsymlist_full();
+        return;
+    }
+    int count = 0;
+    for (symbol *s = list->first; s; s = s->next) {
+        // A number owns nothing.
+        if (s->link || s->type != syNUMBER)
+            release_symbol(s);
+        // The first local of its number in this list hides one of an outer list (or none);
+        // a later one of the same number hides only that first one.
+        if (!s->shadow || s->shadow->owner != list)
+            local_index[s->key] = s->shadow;
+        count++;
+    }
+    // The records go back to the pool in list order, so the next call takes them in the
+    // order it creates its locals again and finds each name already in place.
+    if (count && spare_records.symbol_count + count <= SPARE_LIMIT) {
+        list->last->next = spare_records.symbols;
+        spare_records.symbols = list->first;
+        spare_records.symbol_count += count;
+    } else {
+        free_symbol_records(list->first);
+    }
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    list->outer = spare_records.lists;
+    spare_records.lists = list;
+    spare_records.list_count++;
+}
 void freesym(symbol *sym);
 // Value of a string variable: its string, or "" when it has none yet.
 const char *symbol_string(const symbol *sym);
