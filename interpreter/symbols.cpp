@@ -674,21 +674,35 @@ void take_parameters(command *cmd, int shape)
 // Whatever their types: count_args gives a negative count when an argument is no number.
 // The qualified name is built once and kept in the command. Without the trace it runs the
 // parameter commands after it too (take_parameters) and advances past them.
+namespace {
+[[gnu::noinline]] void name_numparams(command *cmd)
+{
+    char name[LIBRARY_PATH_SIZE + 16];
+    std::snprintf(name, sizeof name, "%s.numparams",
+                  cmd->lib && cmd->lib->shortname ? cmd->lib->shortname : "main");
+    cmd->pointer = my_strdup(name);
+    cmd->tag = name_key(name);
+}
+
+// NUMPARAM outside every subroutine and at the debug level.
+[[gnu::noinline]] void numparam_traced(command *cmd)
+{
+    const int count = count_args(false);
+    get_sym_key(static_cast<const char *>(cmd->pointer), cmd->tag, syNUMBER, amADD_LOCAL)->value =
+        count < 0 ? -count : count;
+}
+} // namespace
+
 void numparam(command *cmd)
 {
-    if (!cmd->pointer) {
-        char name[LIBRARY_PATH_SIZE + 16];
-        std::snprintf(name, sizeof name, "%s.numparams",
-                      cmd->lib && cmd->lib->shortname ? cmd->lib->shortname : "main");
-        cmd->pointer = my_strdup(name);
-    }
-    const char *name = static_cast<const char *>(cmd->pointer);
-    const int key = command_key(cmd, name);
+    if (!cmd->pointer)
+        name_numparams(cmd);
     if (symhead == symroot || debugging()) {
-        const int count = count_args(false);
-        get_sym_key(name, key, syNUMBER, amADD_LOCAL)->value = count < 0 ? -count : count;
+        numparam_traced(cmd);
         return;
     }
+    const char *name = static_cast<const char *>(cmd->pointer);
+    const int key = cmd->tag;
     // The entries above the marker, as count_args counts them without their sign.
     int count = 0;
     for (const stackentry *e = stackhead->next; e->type != stFREE; e = e->next) {
