@@ -487,6 +487,31 @@ long long for_each_field(const char *text, const separator_set &is_separator, bo
     return count;
 }
 
+// The number of fields for_each_field finds, from the same masks: the separators (SPLIT)
+// or the bytes where a field starts (TOKEN), counted 64 at a time.
+long long count_fields(const char *text, const separator_set &is_separator, bool split)
+{
+    const std::size_t length = std::strlen(text);
+    if (length == 0)
+        return 0;
+    long long count = split ? 1 : 0;
+    std::uint64_t before = 1;
+    for (std::size_t base = 0; base < length; base += 64) {
+        const std::size_t n = length - base < 64 ? length - base : 64;
+        const std::uint64_t bits = separator_bits(text + base, n, is_separator);
+        if (split) {
+            count += std::popcount(bits);
+            continue;
+        }
+        std::uint64_t starts = ~bits & ((bits << 1) | before);
+        if (n < 64)
+            starts &= (std::uint64_t{1} << n) - 1;
+        before = bits >> 63;
+        count += std::popcount(starts);
+    }
+    return count;
+}
+
 // Gives a one-dimensional string array exactly count + 1 elements: an empty element 0 and
 // the fields. The descriptor itself is kept, so commands that cached it stay valid. The
 // element blocks (and the block of pointers) that are large enough are filled again, since
@@ -575,8 +600,7 @@ void token(command *cmd)
         error(eERROR, "only one dimensional arrays allowed");
     } else {
         const separator_set is_separator(separators);
-        const long long count =
-            for_each_field(text, is_separator, split, [](const char *, std::size_t) {});
+        const long long count = count_fields(text, is_separator, split);
         rebuild_with_fields(arr, text, is_separator, split, count);
         result = static_cast<double>(count);
     }
