@@ -294,6 +294,25 @@ inline command *for_pass(command *label, command *decision, double start, double
 
 const void *const *published_handlers;
 
+// The increment of a FOR pass (see f_FOR_PASS): the variable gets v + step, and *v is
+// what the test reads. False, changing nothing, while a variable command is not resolved.
+inline bool for_increment(const fused_op *op, double step, double *v)
+{
+    const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
+    symbol *to = fused_variable(op->more[0]);
+    if (!from || !to || !again)
+        return false;
+    to->value = from->value + step;
+    *v = again->value;
+    return true;
+}
+
+// FORCHECK's test: the variable lies between start and limit in the step's direction.
+inline bool for_goes_on(double v, double start, double limit, double step)
+{
+    return (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
+}
+
 // Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
 // way of a run, so the accumulator and the operation stay in registers. Returns the command
 // to go on with, or null with *failed set to the command that must run through its
@@ -652,16 +671,41 @@ f_FOR_PASS: {
     // commands would.
     if (op->cmd->tag)
         goto fused_fail;
-    const symbol *from = fused_variable(op->aux), *again;
-    symbol *to = fused_variable(op->more[0]);
-    if (!from || !to || !(again = fused_variable(op->more[1])))
+    double v;
+    if (!for_increment(op, acc, &v))
         goto fused_fail;
-    to->value = from->value + acc;
-    const double v = again->value, start = fstack[0], limit = fstack[1], step = acc;
-    const bool goes_on =
-        (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
-    TAKE(op->out[goes_on ? 1 : 0]);
+    TAKE(op->out[for_goes_on(v, fstack[0], fstack[1], acc) ? 1 : 0]);
 }
+f_FOR_FOLDED: {
+    // The same with the head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
+    if (op->limit_var) {
+        if (!(sym = fused_variable(op->limit_var)))
+            goto fused_fail_start;
+        operand = sym->value;
+    } else {
+        operand = op->limit;
+    }
+    if (op->skip->tag)
+        goto fused_fail_head;
+    double v;
+    if (!for_increment(op, op->constant, &v))
+        goto fused_fail_head;
+    TAKE(op->out[for_goes_on(v, op->start, operand, op->constant) ? 1 : 0]);
+}
+fused_fail_start:
+    // The limit's variable is not resolved: the start was pushed.
+    current = op->cmd;
+    push_number(op->start);
+    *failed = op->limit_var;
+    return nullptr;
+fused_fail_head:
+    // The head was pushed; its SKIPONCE runs through its routine.
+    current = op->cmd;
+    push_number(op->start);
+    push_number(operand);
+    push_number(op->constant);
+    *failed = op->skip;
+    return nullptr;
 fused_fail_left:
     // The left operand was pushed; the right one's push runs through its routine.
     current = op->cmd;

@@ -530,7 +530,7 @@ class builder {
         }
         if (!is_for_increment(increment->jump))
             return nullptr;
-        fused_op &op = emit(opFOR_PASS, c);
+        fused_op &op = fold_for_head(c) ? run_.ops.back() : emit(opFOR_PASS, c);
         op.aux = increment->jump->next;
         op.more[0] = op.aux->next->next;
         op.more[1] = op.more[0]->next;
@@ -539,6 +539,31 @@ class builder {
         transfer(op, 0, decision->next);
         transfer(op, 1, decision->next->next);
         return decision->next->next;
+    }
+
+    // A head of a constant start, a constant or variable limit and a constant step right
+    // before `skip` becomes part of the pass (FOR_FOLDED).
+    bool fold_for_head(command *skip)
+    {
+        const std::size_t n = run_.ops.size();
+        if (n < 3)
+            return false;
+        const fused_op &start = run_.ops[n - 3], &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
+        if (start.kind != opLOADK || start.depth != 0 ||
+            (limit.kind != opPUSHK && limit.kind != opPUSHV) || step.kind != opPUSHK ||
+            start.cmd->next != limit.cmd || limit.cmd->next != step.cmd ||
+            step.cmd->next != skip)
+            return false;
+        fused_op pass = start;
+        pass.kind = opFOR_FOLDED;
+        pass.start = start.constant;
+        pass.constant = step.constant;
+        pass.limit = limit.constant;
+        pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
+        pass.skip = skip;
+        run_.ops.resize(n - 3);
+        run_.ops.push_back(pass);
+        return true;
     }
 
     void close_shortcut(const command *c)

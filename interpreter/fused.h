@@ -52,7 +52,7 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_OTHER_OPS(X)                                                                     \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(SHORT_AND)       \
-    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS)
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS) X(FOR_FOLDED)
 
 enum fused_kind : unsigned char {
 #define FUSED_FORMS(name)                                                                      \
@@ -95,6 +95,10 @@ struct fused_op {
     // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`.
     command *aux;
     command *more[2];
+    // A FOR pass with its head folded in: a constant start and step (in `constant`), a
+    // constant limit or a variable's, and the loop's SKIPONCE.
+    double start, limit;
+    command *limit_var, *skip;
     // A taken shortcut goes on here (after its AND or OR).
     const fused_op *target;
     double constant;
