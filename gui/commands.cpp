@@ -10,8 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <string>
 #include <climits>
 #include <sys/stat.h>
@@ -475,10 +474,27 @@ const char *ti_Translate(const char *text, TovInterface *)
 // --- Processes and threads ----------------------------------------------------------------
 
 namespace {
+// The contents of a small file, or what could be read of it: a /proc entry of a process
+// that ends while it is read fails with ESRCH, which counts as the end (a stream would
+// throw there).
 std::string read_file(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string contents;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            contents.append(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    close(fd);
+    return contents;
 }
 
 // The numeric entries of a /proc directory, in ascending order.

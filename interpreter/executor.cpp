@@ -292,6 +292,462 @@ inline command *for_pass(command *label, command *decision, double start, double
     return goes_on ? decision->next->next : decision->next;
 }
 
+const void *const *published_handlers;
+
+// The increment of a FOR pass (see f_FOR_PASS): the variable gets v + step, and *v is
+// what the test reads. False, changing nothing, while a variable command is not resolved.
+inline bool for_increment(const fused_op *op, double step, double *v)
+{
+    const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
+    symbol *to = fused_variable(op->more[0]);
+    if (!from || !to || !again)
+        return false;
+    to->value = from->value + step;
+    *v = again->value;
+    return true;
+}
+
+// FORCHECK's test: the variable lies between start and limit in the step's direction.
+inline bool for_goes_on(double v, double start, double limit, double step)
+{
+    return (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
+}
+
+// Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
+// way of a run, so the accumulator and the operation stay in registers. Returns the command
+// to go on with, or null with *failed set to the command that must run through its
+// routine. Without an operation, returns nothing and publishes the handlers' addresses.
+__attribute__((noinline)) command *run_fused(const fused_op *op, command **failed)
+{
+    // The operations of fused runs (fused.h), in the order of their kinds.
+    static const void *const handlers[] = {
+#define FUSED_FORMS(name)                                                                      \
+    &&f_##name##_S, &&f_##name##_K, &&f_##name##_V, &&f_##name##_LK, &&f_##name##_LV,            \
+        &&f_##name##_PK, &&f_##name##_PV,
+        FUSED_BINARY_OPS(FUSED_FORMS)
+#undef FUSED_FORMS
+#define FUSED_FORMS(name)                                                                      \
+    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK,                 \
+        &&f_BR_##name##_LV,
+        FUSED_BRANCH_OPS(FUSED_FORMS)
+#undef FUSED_FORMS
+#define FUSED_KIND(name) &&f_##name,
+        FUSED_UNARY_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
+#undef FUSED_KIND
+    };
+    static_assert(sizeof handlers / sizeof handlers[0] == NUM_FUSED_KINDS);
+    if (!op) {
+        published_handlers = handlers;
+        return nullptr;
+    }
+    // The fuzz driver's jump budget is set before the run and stays set.
+    const bool budgeted = step_budget != 0;
+    // The accumulator (the top of the run's stack), the array below it, and the operands
+    // folded in.
+    double acc = 0, left = 0, operand = 0;
+    double fstack[FUSED_MAX_DEPTH];
+    const symbol *sym;
+    goto *op->handler;
+    // The operations of fused runs. Each ends in the dispatch of the next operation, or of
+    // the command the run goes on with; a command the run cannot take runs through its
+    // routine, after the entries before it went to the value stack.
+#define NEXT_OP()                                                                              \
+    do {                                                                                       \
+        op++;                                                                                  \
+        goto *op->handler;                                                                     \
+    } while (0)
+    // The folded operand of `op`: its constant, or its variable's value (failing at the
+    // push while the variable is not resolved).
+#define OPERAND_K() (operand = op->constant)
+#define OPERAND_V()                                                                            \
+    do {                                                                                       \
+        if (!(sym = fused_variable(op->cmd)))                                                  \
+            goto fused_fail;                                                                   \
+        operand = sym->value;                                                                  \
+    } while (0)
+    // Both operands folded in: the left one a variable, the right one a constant or a
+    // variable (failing at its push with the left one pushed).
+#define OPERANDS_LK()                                                                          \
+    do {                                                                                       \
+        if (!(sym = fused_variable(op->cmd)))                                                  \
+            goto fused_fail;                                                                   \
+        left = sym->value;                                                                     \
+        operand = op->constant;                                                                \
+    } while (0)
+#define OPERANDS_LV()                                                                          \
+    do {                                                                                       \
+        if (!(sym = fused_variable(op->cmd)))                                                  \
+            goto fused_fail;                                                                   \
+        left = sym->value;                                                                     \
+        if (!(sym = fused_variable(op->cmd->next)))                                            \
+            goto fused_fail_left;                                                              \
+        operand = sym->value;                                                                  \
+    } while (0)
+    // A transfer: on inside the run, or out of it (also when a jump on the way must see a
+    // recorded signal or the jump budget).
+#define TAKE(exit)                                                                             \
+    do {                                                                                       \
+        const fused_exit &exit_ = (exit);                                                      \
+        const bool held_ = exit_.checks && (signal_arrived || budgeted);                       \
+        if (exit_.to && !held_) {                                                              \
+            op = exit_.to;                                                                     \
+            goto *op->handler;                                                                 \
+        }                                                                                      \
+        return held_ ? exit_.cmd : exit_.land;                                                 \
+    } while (0)
+#define OPERAND_V()                                                                            \
+    do {                                                                                       \
+        if (!(sym = fused_variable(op->cmd)))                                                  \
+            goto fused_fail;                                                                   \
+        operand = sym->value;                                                                  \
+    } while (0)
+f_LOADK:
+    acc = op->constant;
+    NEXT_OP();
+f_LOADV:
+    if (!(sym = fused_variable(op->cmd)))
+        goto fused_fail;
+    acc = sym->value;
+    NEXT_OP();
+f_PUSHK:
+    fstack[op->slot] = acc;
+    acc = op->constant;
+    NEXT_OP();
+f_PUSHV:
+    if (!(sym = fused_variable(op->cmd)))
+        goto fused_fail;
+    fstack[op->slot] = acc;
+    acc = sym->value;
+    NEXT_OP();
+f_SPILL:
+    fstack[op->slot] = acc;
+    NEXT_OP();
+    // S: the left operand in the array, the right one in the accumulator. K and V: the left
+    // in the accumulator, the right folded in; a failing check then hands the operation's
+    // command the pushed operand.
+#define BINARY(name, result, bad)                                                              \
+    f_##name##_S : {                                                                           \
+        const double x = fstack[op->slot], y = acc;                                            \
+        if (bad)                                                                               \
+            goto fused_fail;                                                                   \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_K : {                                                                           \
+        const double x = acc, y = OPERAND_K();                                                 \
+        if (bad)                                                                               \
+            goto fused_fail_pushed;                                                            \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_V : {                                                                           \
+        OPERAND_V();                                                                           \
+        const double x = acc, y = operand;                                                     \
+        if (bad)                                                                               \
+            goto fused_fail_pushed;                                                            \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_LK : {                                                                          \
+        OPERANDS_LK();                                                                         \
+        const double x = left, y = operand;                                                    \
+        if (bad)                                                                               \
+            goto fused_fail_both;                                                              \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_LV : {                                                                          \
+        OPERANDS_LV();                                                                         \
+        const double x = left, y = operand;                                                    \
+        if (bad)                                                                               \
+            goto fused_fail_both;                                                              \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_PK : {                                                                          \
+        OPERANDS_LK();                                                                         \
+        const double x = left, y = operand;                                                    \
+        if (bad)                                                                               \
+            goto fused_fail_both;                                                              \
+        fstack[op->slot] = acc;                                                                \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }                                                                                          \
+    f_##name##_PV : {                                                                          \
+        OPERANDS_LV();                                                                         \
+        const double x = left, y = operand;                                                    \
+        if (bad)                                                                               \
+            goto fused_fail_both;                                                              \
+        fstack[op->slot] = acc;                                                                \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    }
+    BINARY(ADD, x + y, false)
+    BINARY(SUB, x - y, false)
+    BINARY(MUL, x * y, false)
+    // A divisor too small to divide by, and a power without a real result, have messages.
+    BINARY(DIV, x / y, std::fabs(y) < DBL_MIN)
+    BINARY(POW, std::pow(x, y), (x == 0 && y <= 0) || (x < 0 && y != std::trunc(y)))
+    BINARY(MOD, fn_mod(x, y), false)
+    BINARY(MIN, x > y ? y : x, false)
+    BINARY(MAX, x > y ? x : y, false)
+    BINARY(AND, fused_truth(x) && fused_truth(y) ? 1 : 0, false)
+    BINARY(OR, fused_truth(x) || fused_truth(y) ? 1 : 0, false)
+    BINARY(LT, x < y ? 1 : 0, false)
+    BINARY(GT, x > y ? 1 : 0, false)
+    BINARY(LE, x <= y ? 1 : 0, false)
+    BINARY(GE, x >= y ? 1 : 0, false)
+    BINARY(EQ, x == y ? 1 : 0, false)
+    BINARY(NE, x != y ? 1 : 0, false)
+#undef BINARY
+    // A comparison whose result a DECIDE takes at once: nothing else is left.
+#define BRANCH(name, holds)                                                                    \
+    f_BR_##name##_S : {                                                                        \
+        const double x = fstack[op->slot], y = acc;                                            \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }                                                                                          \
+    f_BR_##name##_K : {                                                                        \
+        const double x = acc, y = OPERAND_K();                                                 \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }                                                                                          \
+    f_BR_##name##_V : {                                                                        \
+        OPERAND_V();                                                                           \
+        const double x = acc, y = operand;                                                     \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }                                                                                          \
+    f_BR_##name##_LK : {                                                                       \
+        OPERANDS_LK();                                                                         \
+        const double x = left, y = operand;                                                    \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }                                                                                          \
+    f_BR_##name##_LV : {                                                                       \
+        OPERANDS_LV();                                                                         \
+        const double x = left, y = operand;                                                    \
+        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+    }
+    BRANCH(LT, x < y)
+    BRANCH(GT, x > y)
+    BRANCH(LE, x <= y)
+    BRANCH(GE, x >= y)
+    BRANCH(EQ, x == y)
+    BRANCH(NE, x != y)
+#undef BRANCH
+f_NEG:
+    acc = -acc;
+    NEXT_OP();
+f_NOT:
+    acc = fused_truth(acc) ? 0 : 1;
+    NEXT_OP();
+f_INT:
+    acc = fn_int(acc);
+    NEXT_OP();
+f_FRAC:
+    acc = fn_frac(acc);
+    NEXT_OP();
+f_ABS:
+    acc = std::fabs(acc);
+    NEXT_OP();
+f_SIG:
+    acc = fn_sig(acc);
+    NEXT_OP();
+f_SQR:
+    acc = acc * acc;
+    NEXT_OP();
+f_SQRT:
+    acc = std::sqrt(acc);
+    NEXT_OP();
+f_ELEMENT: {
+    // The last source index is on top, in the accumulator.
+    double index[MAX_DIMENSIONS];
+    const unsigned n = op->count, last = op->depth - 1u;
+    index[0] = acc;
+    for (unsigned i = 1; i < n; i++)
+        index[i] = fstack[last - i];
+    const double *e = fused_element(op->cmd, index, n);
+    if (!e)
+        goto fused_fail;
+    acc = *e;
+    NEXT_OP();
+}
+f_ELEMENT1: {
+    const double *e = fused_element1(op->cmd, acc);
+    if (!e)
+        goto fused_fail;
+    acc = *e;
+    NEXT_OP();
+}
+f_ELEMENT1V: {
+    // The index variable's push folded in: the marker is on top before it.
+    OPERAND_V();
+    const double *e = fused_element1(op->cmd->next, operand);
+    if (!e)
+        goto fused_fail_pushed;
+    acc = *e;
+    NEXT_OP();
+}
+f_STORE: {
+    symbol *target = fused_variable(op->cmd);
+    if (!target)
+        goto fused_fail;
+    target->value = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_STORE_ELEMENT: {
+    // The value in the accumulator, the indices below it.
+    double index[MAX_DIMENSIONS];
+    const unsigned n = op->count, last = op->depth - 1u;
+    for (unsigned i = 0; i < n; i++)
+        index[i] = fstack[last - 1 - i];
+    double *e = fused_element(op->cmd, index, n);
+    if (!e)
+        goto fused_fail;
+    *e = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_STORE_ELEMENT1: {
+    double *e = fused_element1(op->cmd, fstack[op->depth - 2u]);
+    if (!e)
+        goto fused_fail;
+    *e = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_STORE_ELEMENT1K:
+    OPERAND_K();
+    goto store_element1_folded;
+f_STORE_ELEMENT1V:
+    OPERAND_V();
+store_element1_folded: {
+    // The value's push folded in: the index is in the accumulator.
+    double *e = fused_element1(op->cmd->next, acc);
+    if (!e)
+        goto fused_fail_pushed;
+    *e = operand;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
+f_SHORT_AND:
+    if (acc != 0)
+        NEXT_OP();
+    // Decided: AND combines the left operand with its copy, behind the GOTO, which its own
+    // routine must have resolved before.
+    if (op->cmd->next->type != cQGOTO)
+        goto fused_fail;
+    acc = 0;
+    op = op->target;
+    goto *op->handler;
+f_SHORT_OR:
+    if (acc == 0)
+        NEXT_OP();
+    if (op->cmd->next->type != cQGOTO)
+        goto fused_fail;
+    acc = fused_truth(acc) ? 1 : 0;
+    op = op->target;
+    goto *op->handler;
+f_DECIDE:
+    // The entries below the decided value stay.
+    if (op->depth > 1)
+        fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
+    TAKE(op->out[acc != 0 ? 1 : 0]);
+f_JUMP:
+    TAKE(op->out[1]);
+f_END:
+    if (op->depth) {
+        current = op->aux->prev;
+        fused_spill(fstack, acc, op->depth, op->markers);
+    }
+    return op->aux;
+f_FOR_PASS: {
+    // A later pass of a FOR loop, at the jump back to its head: start and limit in the
+    // array, the step in the accumulator; `cmd` is the SKIPONCE, `aux` and `more` the
+    // variable commands of LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK
+    // DECIDE. The variable gets v + step and FORCHECK's comparison decides, as those
+    // commands would.
+    if (op->cmd->tag)
+        goto fused_fail;
+    double v;
+    if (!for_increment(op, acc, &v))
+        goto fused_fail;
+    TAKE(op->out[for_goes_on(v, fstack[0], fstack[1], acc) ? 1 : 0]);
+}
+f_FOR_FOLDED: {
+    // The same with the head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
+    if (op->limit_var) {
+        if (!(sym = fused_variable(op->limit_var)))
+            goto fused_fail_start;
+        operand = sym->value;
+    } else {
+        operand = op->limit;
+    }
+    if (op->skip->tag)
+        goto fused_fail_head;
+    double v;
+    if (!for_increment(op, op->constant, &v))
+        goto fused_fail_head;
+    TAKE(op->out[for_goes_on(v, op->start, operand, op->constant) ? 1 : 0]);
+}
+fused_fail_start:
+    // The limit's variable is not resolved: the start was pushed.
+    current = op->cmd;
+    push_number(op->start);
+    *failed = op->limit_var;
+    return nullptr;
+fused_fail_head:
+    // The head was pushed; its SKIPONCE runs through its routine.
+    current = op->cmd;
+    push_number(op->start);
+    push_number(operand);
+    push_number(op->constant);
+    *failed = op->skip;
+    return nullptr;
+fused_fail_left:
+    // The left operand was pushed; the right one's push runs through its routine.
+    current = op->cmd;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    push_number(left);
+    *failed = op->cmd->next;
+    return nullptr;
+fused_fail_both:
+    // Both operands were pushed; the operation runs through its routine.
+    current = op->cmd;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    push_number(left);
+    push_number(operand);
+    *failed = op->cmd->next->next;
+    return nullptr;
+fused_fail_pushed:
+    // The folded operand was pushed; the command taking it runs through its routine.
+    current = op->cmd;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    push_number(operand);
+    *failed = op->cmd->next;
+    return nullptr;
+fused_fail:
+    current = op->cmd;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    *failed = op->cmd;
+    return nullptr;
+#undef TAKE
+#undef OPERANDS_LV
+#undef OPERANDS_LK
+#undef OPERAND_V
+#undef OPERAND_K
+#undef NEXT_OP
+}
+
+const void *const *fused_handler_table()
+{
+    if (!published_handlers)
+        run_fused(nullptr, nullptr);
+    return published_handlers;
+}
+
 // Runs one command through its routine, traced at the debug level. Returns false when the
 // command has no routine (the run then stops).
 inline bool run_routine(command *cmd)
@@ -327,28 +783,10 @@ void run_untraced()
         &&do_qcall, &&do_ret_from_fun,
     };
     static_assert(sizeof forms / sizeof forms[0] == ikRET_FROM_FUN + 1);
-    // The operations of fused runs (fused.h), in the order of their kinds.
-    static const void *const fused_handlers[] = {
-#define FUSED_FORMS(name) &&f_##name##_S, &&f_##name##_K, &&f_##name##_V,
-        FUSED_BINARY_OPS(FUSED_FORMS)
-#undef FUSED_FORMS
-#define FUSED_FORMS(name) &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V,
-        FUSED_BRANCH_OPS(FUSED_FORMS)
-#undef FUSED_FORMS
-#define FUSED_KIND(name) &&f_##name,
-        FUSED_UNARY_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
-#undef FUSED_KIND
-    };
-    static_assert(sizeof fused_handlers / sizeof fused_handlers[0] == NUM_FUSED_KINDS);
+    const void *const *const fused_handlers = fused_handler_table();
     command *cmd = current;
     stackentry *top, *a;
     double b;
-    // The state of a fused run: its operation, the accumulator (the top of its stack), the
-    // array below it, and a folded operand.
-    const fused_op *op = nullptr;
-    double acc = 0, operand = 0;
-    double fstack[FUSED_MAX_DEPTH];
-    const symbol *sym;
 #define NEXT(to)                                                                               \
     do {                                                                                       \
         cmd = (to);                                                                            \
@@ -360,8 +798,12 @@ void run_untraced()
 #define RUN_FUSED()                                                                            \
     do {                                                                                       \
         if (const fused_run *run_ = fused_run_at(cmd, fused_handlers)) {                       \
-            op = run_->ops.data();                                                             \
-            goto *op->handler;                                                                 \
+            command *failed_ = nullptr;                                                        \
+            if (command *next_ = run_fused(run_->ops.data(), &failed_))                        \
+                NEXT(next_);                                                                   \
+            cmd = failed_;                                                                     \
+            current = cmd;                                                                     \
+            goto routine;                                                                      \
         }                                                                                      \
     } while (0)
     NEXT(cmd);
@@ -452,8 +894,12 @@ do_qgoto:
     // and on in the body or at the exit GOTO, as the commands would go).
     if (cmd->fused != &fused_none) {
         if (const fused_run *run = fused_run_at(cmd, fused_handlers)) {
-            op = run->ops.data();
-            goto *op->handler;
+            command *failed = nullptr;
+            if (command *next = run_fused(run->ops.data(), &failed))
+                NEXT(next);
+            cmd = failed;
+            current = cmd;
+            goto routine;
         }
     }
     NEXT(cmd->jump);
@@ -614,287 +1060,6 @@ do_ret_from_fun:
         NEXT(call->next);
     }
 
-    // The operations of fused runs. Each ends in the dispatch of the next operation, or of
-    // the command the run goes on with; a command the run cannot take runs through its
-    // routine, after the entries before it went to the value stack.
-#define NEXT_OP()                                                                              \
-    do {                                                                                       \
-        op++;                                                                                  \
-        goto *op->handler;                                                                     \
-    } while (0)
-    // The folded operand of `op`: its constant, or its variable's value (failing at the
-    // push while the variable is not resolved).
-#define OPERAND_K() (operand = op->constant)
-    // A transfer: on inside the run, or out of it (also when a jump on the way must see a
-    // recorded signal or the jump budget).
-#define TAKE(exit)                                                                             \
-    do {                                                                                       \
-        const fused_exit &exit_ = (exit);                                                      \
-        if (exit_.to && !(exit_.checks && (signal_arrived || step_budget))) {                  \
-            op = exit_.to;                                                                     \
-            goto *op->handler;                                                                 \
-        }                                                                                      \
-        NEXT(exit_.cmd);                                                                       \
-    } while (0)
-#define OPERAND_V()                                                                            \
-    do {                                                                                       \
-        if (!(sym = fused_variable(op->cmd)))                                                  \
-            goto fused_fail;                                                                   \
-        operand = sym->value;                                                                  \
-    } while (0)
-f_LOADK:
-    acc = op->constant;
-    NEXT_OP();
-f_LOADV:
-    if (!(sym = fused_variable(op->cmd)))
-        goto fused_fail;
-    acc = sym->value;
-    NEXT_OP();
-f_PUSHK:
-    fstack[op->slot] = acc;
-    acc = op->constant;
-    NEXT_OP();
-f_PUSHV:
-    if (!(sym = fused_variable(op->cmd)))
-        goto fused_fail;
-    fstack[op->slot] = acc;
-    acc = sym->value;
-    NEXT_OP();
-f_SPILL:
-    fstack[op->slot] = acc;
-    NEXT_OP();
-    // S: the left operand in the array, the right one in the accumulator. K and V: the left
-    // in the accumulator, the right folded in; a failing check then hands the operation's
-    // command the pushed operand.
-#define BINARY(name, result, bad)                                                              \
-    f_##name##_S : {                                                                           \
-        const double x = fstack[op->slot], y = acc;                                            \
-        if (bad)                                                                               \
-            goto fused_fail;                                                                   \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
-    }                                                                                          \
-    f_##name##_K : {                                                                           \
-        const double x = acc, y = OPERAND_K();                                                 \
-        if (bad)                                                                               \
-            goto fused_fail_pushed;                                                            \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
-    }                                                                                          \
-    f_##name##_V : {                                                                           \
-        OPERAND_V();                                                                           \
-        const double x = acc, y = operand;                                                     \
-        if (bad)                                                                               \
-            goto fused_fail_pushed;                                                            \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
-    }
-    BINARY(ADD, x + y, false)
-    BINARY(SUB, x - y, false)
-    BINARY(MUL, x * y, false)
-    // A divisor too small to divide by, and a power without a real result, have messages.
-    BINARY(DIV, x / y, std::fabs(y) < DBL_MIN)
-    BINARY(POW, std::pow(x, y), (x == 0 && y <= 0) || (x < 0 && y != std::trunc(y)))
-    BINARY(MOD, fn_mod(x, y), false)
-    BINARY(MIN, x > y ? y : x, false)
-    BINARY(MAX, x > y ? x : y, false)
-    BINARY(AND, fused_truth(x) && fused_truth(y) ? 1 : 0, false)
-    BINARY(OR, fused_truth(x) || fused_truth(y) ? 1 : 0, false)
-    BINARY(LT, x < y ? 1 : 0, false)
-    BINARY(GT, x > y ? 1 : 0, false)
-    BINARY(LE, x <= y ? 1 : 0, false)
-    BINARY(GE, x >= y ? 1 : 0, false)
-    BINARY(EQ, x == y ? 1 : 0, false)
-    BINARY(NE, x != y ? 1 : 0, false)
-#undef BINARY
-    // A comparison whose result a DECIDE takes at once: nothing else is left.
-#define BRANCH(name, holds)                                                                    \
-    f_BR_##name##_S : {                                                                        \
-        const double x = fstack[op->slot], y = acc;                                            \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
-    }                                                                                          \
-    f_BR_##name##_K : {                                                                        \
-        const double x = acc, y = OPERAND_K();                                                 \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
-    }                                                                                          \
-    f_BR_##name##_V : {                                                                        \
-        OPERAND_V();                                                                           \
-        const double x = acc, y = operand;                                                     \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
-    }
-    BRANCH(LT, x < y)
-    BRANCH(GT, x > y)
-    BRANCH(LE, x <= y)
-    BRANCH(GE, x >= y)
-    BRANCH(EQ, x == y)
-    BRANCH(NE, x != y)
-#undef BRANCH
-f_NEG:
-    acc = -acc;
-    NEXT_OP();
-f_NOT:
-    acc = fused_truth(acc) ? 0 : 1;
-    NEXT_OP();
-f_INT:
-    acc = fn_int(acc);
-    NEXT_OP();
-f_FRAC:
-    acc = fn_frac(acc);
-    NEXT_OP();
-f_ABS:
-    acc = std::fabs(acc);
-    NEXT_OP();
-f_SIG:
-    acc = fn_sig(acc);
-    NEXT_OP();
-f_SQR:
-    acc = acc * acc;
-    NEXT_OP();
-f_SQRT:
-    acc = std::sqrt(acc);
-    NEXT_OP();
-f_ELEMENT: {
-    // The last source index is on top, in the accumulator.
-    double index[MAX_DIMENSIONS];
-    const unsigned n = op->count, last = op->depth - 1u;
-    index[0] = acc;
-    for (unsigned i = 1; i < n; i++)
-        index[i] = fstack[last - i];
-    const double *e = fused_element(op->cmd, index, n);
-    if (!e)
-        goto fused_fail;
-    acc = *e;
-    NEXT_OP();
-}
-f_ELEMENT1: {
-    const double *e = fused_element1(op->cmd, acc);
-    if (!e)
-        goto fused_fail;
-    acc = *e;
-    NEXT_OP();
-}
-f_ELEMENT1V: {
-    // The index variable's push folded in: the marker is on top before it.
-    OPERAND_V();
-    const double *e = fused_element1(op->cmd->next, operand);
-    if (!e)
-        goto fused_fail_pushed;
-    acc = *e;
-    NEXT_OP();
-}
-f_STORE: {
-    symbol *target = fused_variable(op->cmd);
-    if (!target)
-        goto fused_fail;
-    target->value = acc;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
-f_STORE_ELEMENT: {
-    // The value in the accumulator, the indices below it.
-    double index[MAX_DIMENSIONS];
-    const unsigned n = op->count, last = op->depth - 1u;
-    for (unsigned i = 0; i < n; i++)
-        index[i] = fstack[last - 1 - i];
-    double *e = fused_element(op->cmd, index, n);
-    if (!e)
-        goto fused_fail;
-    *e = acc;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
-f_STORE_ELEMENT1: {
-    double *e = fused_element1(op->cmd, fstack[op->depth - 2u]);
-    if (!e)
-        goto fused_fail;
-    *e = acc;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
-f_STORE_ELEMENT1K:
-    OPERAND_K();
-    goto store_element1_folded;
-f_STORE_ELEMENT1V:
-    OPERAND_V();
-store_element1_folded: {
-    // The value's push folded in: the index is in the accumulator.
-    double *e = fused_element1(op->cmd->next, acc);
-    if (!e)
-        goto fused_fail_pushed;
-    *e = operand;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
-f_SHORT_AND:
-    if (acc != 0)
-        NEXT_OP();
-    // Decided: AND combines the left operand with its copy, behind the GOTO, which its own
-    // routine must have resolved before.
-    if (op->cmd->next->type != cQGOTO)
-        goto fused_fail;
-    acc = 0;
-    op = op->target;
-    goto *op->handler;
-f_SHORT_OR:
-    if (acc == 0)
-        NEXT_OP();
-    if (op->cmd->next->type != cQGOTO)
-        goto fused_fail;
-    acc = fused_truth(acc) ? 1 : 0;
-    op = op->target;
-    goto *op->handler;
-f_DECIDE:
-    // The entries below the decided value stay.
-    if (op->depth > 1)
-        fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
-    TAKE(op->out[acc != 0 ? 1 : 0]);
-f_JUMP:
-    TAKE(op->out[1]);
-f_END:
-    if (op->depth) {
-        current = op->aux->prev;
-        fused_spill(fstack, acc, op->depth, op->markers);
-    }
-    NEXT(op->aux);
-f_FOR_PASS: {
-    // A later pass of a FOR loop, at the jump back to its head: start and limit in the
-    // array, the step in the accumulator; `cmd` is the SKIPONCE, `aux` the LABEL of LABEL
-    // PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE. The variable gets
-    // v + step and FORCHECK's comparison decides, as those commands would.
-    if (op->cmd->tag)
-        goto fused_fail;
-    command *load = op->aux->next, *store = load->next->next, *reload = store->next;
-    const symbol *from = fused_variable(load), *again;
-    symbol *to = fused_variable(store);
-    if (!from || !to || !(again = fused_variable(reload)))
-        goto fused_fail;
-    to->value = from->value + acc;
-    const double v = again->value, start = fstack[0], limit = fstack[1], step = acc;
-    const bool goes_on =
-        (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
-    TAKE(op->out[goes_on ? 1 : 0]);
-}
-fused_fail_pushed:
-    // The folded operand was pushed; the command taking it runs through its routine.
-    current = op->cmd;
-    fused_spill(fstack, acc, op->depth, op->markers);
-    push_number(operand);
-    cmd = op->cmd->next;
-    current = cmd;
-    goto routine;
-fused_fail:
-    current = op->cmd;
-    fused_spill(fstack, acc, op->depth, op->markers);
-    cmd = op->cmd;
-    goto routine;
-#undef TAKE
-#undef OPERAND_V
-#undef OPERAND_K
-#undef NEXT_OP
 #undef RUN_FUSED
 #undef NEXT
 }

@@ -17,20 +17,34 @@ constexpr std::size_t MAX_OPERATIONS = 1000000;
 
 using op_kind = fused_kind;
 
-// A binary operation with its right operand folded in.
-bool is_folded(op_kind kind)
+bool is_binary(op_kind kind) { return kind < opBR_LT_S; }
+
+fused_form form_of(op_kind kind)
 {
-    return kind >= opADD_S && kind <= opNE_V && (kind - opADD_S) % 3 != 0;
+    return static_cast<fused_form>((kind - opADD_S) % FUSED_BINARY_FORMS);
 }
 
-// The command that takes an operation's operands (for a folded operand, the one after
-// its push).
-const command *taker(const fused_op &op) { return is_folded(op.kind) ? op.cmd->next : op.cmd; }
+op_kind with_form(op_kind base, fused_form form)
+{
+    return static_cast<op_kind>(static_cast<int>(base) + static_cast<int>(form));
+}
 
-// The forms of a binary operation.
-struct binary_forms {
-    op_kind s, k, v;
-};
+// The command that takes an operation's operands: for each operand folded in, the one
+// after its push.
+const command *taker(const fused_op &op)
+{
+    if (!is_binary(op.kind))
+        return op.cmd;
+    switch (form_of(op.kind)) {
+    case fmS:
+        return op.cmd;
+    case fmK:
+    case fmV:
+        return op.cmd->next;
+    default:
+        return op.cmd->next->next;
+    }
+}
 
 } // namespace
 
@@ -57,63 +71,54 @@ bool is_passive(int type)
     }
 }
 
-// The numeric functions that cannot fail: their operation and argument count (0 for any
-// other function).
-int pure_function(int code, op_kind *unary, binary_forms *binary)
+// The numeric functions that cannot fail: their operation (a binary one in its S form)
+// and argument count (0 for any other function).
+int pure_function(int code, op_kind *kind)
 {
     switch (code) {
-    case fINT: *unary = opINT; return 1;
-    case fFRAC: *unary = opFRAC; return 1;
-    case fABS: *unary = opABS; return 1;
-    case fSIG: *unary = opSIG; return 1;
-    case fSQR: *unary = opSQR; return 1;
-    case fSQRT: *unary = opSQRT; return 1;
-    case fMOD: *binary = {opMOD_S, opMOD_K, opMOD_V}; return 2;
-    case fMIN: *binary = {opMIN_S, opMIN_K, opMIN_V}; return 2;
-    case fMAX: *binary = {opMAX_S, opMAX_K, opMAX_V}; return 2;
+    case fINT: *kind = opINT; return 1;
+    case fFRAC: *kind = opFRAC; return 1;
+    case fABS: *kind = opABS; return 1;
+    case fSIG: *kind = opSIG; return 1;
+    case fSQR: *kind = opSQR; return 1;
+    case fSQRT: *kind = opSQRT; return 1;
+    case fMOD: *kind = opMOD_S; return 2;
+    case fMIN: *kind = opMIN_S; return 2;
+    case fMAX: *kind = opMAX_S; return 2;
     default: return 0;
     }
 }
 
-bool binary_of(int type, binary_forms *forms)
+// The S form of a binary operator's operation.
+bool binary_of(int type, op_kind *base)
 {
     switch (type) {
-#define CASE(type_, name)                                                                      \
-    case type_:                                                                                \
-        *forms = {op##name##_S, op##name##_K, op##name##_V};                                   \
-        return true;
-        CASE(cDBLADD, ADD)
-        CASE(cDBLMIN, SUB)
-        CASE(cDBLMUL, MUL)
-        CASE(cDBLDIV, DIV)
-        CASE(cDBLPOW, POW)
-        CASE(cLT, LT)
-        CASE(cGT, GT)
-        CASE(cLE, LE)
-        CASE(cGE, GE)
-        CASE(cEQ, EQ)
-        CASE(cNE, NE)
-        CASE(cAND, AND)
-        CASE(cOR, OR)
-#undef CASE
-    default:
-        return false;
+    case cDBLADD: *base = opADD_S; return true;
+    case cDBLMIN: *base = opSUB_S; return true;
+    case cDBLMUL: *base = opMUL_S; return true;
+    case cDBLDIV: *base = opDIV_S; return true;
+    case cDBLPOW: *base = opPOW_S; return true;
+    case cLT: *base = opLT_S; return true;
+    case cGT: *base = opGT_S; return true;
+    case cLE: *base = opLE_S; return true;
+    case cGE: *base = opGE_S; return true;
+    case cEQ: *base = opEQ_S; return true;
+    case cNE: *base = opNE_S; return true;
+    case cAND: *base = opAND_S; return true;
+    case cOR: *base = opOR_S; return true;
+    default: return false;
     }
 }
 
-// The branching form of a comparison form; false for any other operation.
+// The branching form of a comparison in one of the forms a branch has; false for any
+// other operation.
 bool branch_of(op_kind kind, op_kind *branch)
 {
-    switch (kind) {
-#define CASE(name)                                                                             \
-    case op##name##_S: *branch = opBR_##name##_S; return true;                                 \
-    case op##name##_K: *branch = opBR_##name##_K; return true;                                 \
-    case op##name##_V: *branch = opBR_##name##_V; return true;
-        FUSED_BRANCH_OPS(CASE)
-#undef CASE
-    default:
+    if (!is_binary(kind) || kind < opLT_S || form_of(kind) >= FUSED_BRANCH_FORMS)
         return false;
-    }
+    const int comparison = (kind - opLT_S) / FUSED_BINARY_FORMS;
+    *branch = static_cast<op_kind>(opBR_LT_S + comparison * FUSED_BRANCH_FORMS + form_of(kind));
+    return true;
 }
 
 bool is_label_named(const command *label, const command *jump)
@@ -200,6 +205,14 @@ class builder {
   public:
     explicit builder(fused_run &run) : run_(run) {}
 
+    // Whether the run does more than pass on: some operation other than a jump or the end.
+    bool works() const
+    {
+        for (const fused_op &op : run_.ops)
+            if (op.kind != opJUMP && op.kind != opEND)
+                return true;
+        return false;
+    }
     bool transfers() const { return !exits_.empty(); }
 
     // Records the run from `start` on. Returns the number of commands it holds.
@@ -325,11 +338,11 @@ class builder {
             bool jumps = false;
             command *land = landing(e.target, &jumps);
             watch(land);
+            out.land = land;
+            out.checks = jumps;
             auto known = e.may_stay ? entries_.find(land) : entries_.end();
-            if (known != entries_.end()) {
+            if (known != entries_.end())
                 out.to = &run_.ops[known->second];
-                out.checks = jumps;
-            }
         }
     }
 
@@ -387,13 +400,26 @@ class builder {
         set_depth(depth_ + 1);
     }
 
-    // A binary operation on the two topmost values.
-    void binary(command *c, const binary_forms &forms)
+    // A binary operation on the two topmost values. A constant or variable pushed right
+    // before becomes its right operand, and then a variable loaded or pushed before that
+    // its left one.
+    void binary(command *c, op_kind base)
     {
         if (fused_op *push = foldable_push(c)) {
-            push->kind = push->kind == opPUSHK ? forms.k : forms.v;
+            const bool constant = push->kind == opPUSHK;
+            push->kind = with_form(base, constant ? fmK : fmV);
+            const std::size_t n = run_.ops.size();
+            fused_op *left = n >= 2 ? &run_.ops[n - 2] : nullptr;
+            if (left && (left->kind == opLOADV || left->kind == opPUSHV) &&
+                left->cmd->next == push->cmd) {
+                const bool loaded = left->kind == opLOADV;
+                left->kind = with_form(base, loaded ? (constant ? fmLK : fmLV)
+                                                    : (constant ? fmPK : fmPV));
+                left->constant = push->constant;
+                run_.ops.pop_back();
+            }
         } else {
-            fused_op &op = emit(forms.s, c);
+            fused_op &op = emit(base, c);
             op.slot = static_cast<unsigned char>(depth_ - 2);
         }
         set_depth(depth_ - 1);
@@ -504,15 +530,40 @@ class builder {
         }
         if (!is_for_increment(increment->jump))
             return nullptr;
-        fused_op &op = emit(opFOR_PASS, c);
-        op.aux = increment->jump;
-        command *decision = op.aux;
-        for (int i = 0; i < 6; i++)
-            decision = decision->next;
+        fused_op &op = fold_for_head(c) ? run_.ops.back() : emit(opFOR_PASS, c);
+        op.aux = increment->jump->next;
+        op.more[0] = op.aux->next->next;
+        op.more[1] = op.more[0]->next;
+        command *decision = op.more[1]->next->next;
         set_depth(0);
         transfer(op, 0, decision->next);
         transfer(op, 1, decision->next->next);
         return decision->next->next;
+    }
+
+    // A head of a constant start, a constant or variable limit and a constant step right
+    // before `skip` becomes part of the pass (FOR_FOLDED).
+    bool fold_for_head(command *skip)
+    {
+        const std::size_t n = run_.ops.size();
+        if (n < 3)
+            return false;
+        const fused_op &start = run_.ops[n - 3], &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
+        if (start.kind != opLOADK || start.depth != 0 ||
+            (limit.kind != opPUSHK && limit.kind != opPUSHV) || step.kind != opPUSHK ||
+            start.cmd->next != limit.cmd || limit.cmd->next != step.cmd ||
+            step.cmd->next != skip)
+            return false;
+        fused_op pass = start;
+        pass.kind = opFOR_FOLDED;
+        pass.start = start.constant;
+        pass.constant = step.constant;
+        pass.limit = limit.constant;
+        pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
+        pass.skip = skip;
+        run_.ops.resize(n - 3);
+        run_.ops.push_back(pass);
+        return true;
     }
 
     void close_shortcut(const command *c)
@@ -529,8 +580,7 @@ class builder {
     {
         if (depth_ + 1 >= FUSED_MAX_DEPTH)
             return nullptr;
-        binary_forms forms;
-        op_kind unary;
+        op_kind kind;
         switch (c->type) {
         case cPUSHDBL:
             push_value(c, true);
@@ -560,16 +610,16 @@ class builder {
             return c->next->next; // the GOTO is taken only with the shortcut
         }
         case cFUNCTION:
-            switch (pure_function(c->args, &unary, &forms)) {
+            switch (pure_function(c->args, &kind)) {
             case 1:
                 if (!has_values(1))
                     return nullptr;
-                emit(unary, c);
+                emit(kind, c);
                 break;
             case 2:
                 if (!has_values(2))
                     return nullptr;
-                binary(c, forms);
+                binary(c, kind);
                 break;
             default:
                 return nullptr;
@@ -596,10 +646,10 @@ class builder {
         case cSKIPONCE:
             return for_pass(c);
         default:
-            if (binary_of(c->type, &forms)) {
+            if (binary_of(c->type, &kind)) {
                 if (!has_values(2))
                     return nullptr;
-                binary(c, forms);
+                binary(c, kind);
                 close_shortcut(c);
                 break;
             }
@@ -636,7 +686,7 @@ const fused_run *build_fused_run(command *start, const void *const *handlers)
     auto run = std::make_unique<fused_run>();
     builder b(*run);
     // A run of one command without a transfer gains nothing.
-    if (b.build(start) < 2 && !b.transfers())
+    if ((b.build(start) < 2 && !b.transfers()) || !b.works())
         return &fused_none;
     return keep(std::move(run), handlers);
 }

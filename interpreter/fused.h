@@ -34,12 +34,15 @@
 // Deepest simulated stack of a run (markers are bits of an unsigned).
 constexpr unsigned FUSED_MAX_DEPTH = 31;
 
-// The binary operations, each in three forms: the left operand in the array (S), or the
-// right operand a constant (K) or a variable (V) folded in, the left in the accumulator.
+// The binary operations, each in seven forms: the left operand in the array (S); the right
+// operand a constant (K) or a variable (V) folded in, the left in the accumulator; or both
+// folded in, a variable loaded (L) or pushed (P) as the left operand and a constant or a
+// variable as the right one (LK, LV, PK, PV).
 #define FUSED_BINARY_OPS(X)                                                                    \
     X(ADD) X(SUB) X(MUL) X(DIV) X(POW) X(MOD) X(MIN) X(MAX) X(AND) X(OR) X(LT) X(GT) X(LE)       \
     X(GE) X(EQ) X(NE)
-// The comparisons that branch at once when a DECIDE takes their result.
+// The comparisons that branch at once when a DECIDE takes their result, in the forms S, K,
+// V, LK and LV.
 #define FUSED_BRANCH_OPS(X) X(LT) X(GT) X(LE) X(GE) X(EQ) X(NE)
 // Operations on the accumulator alone.
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
@@ -49,13 +52,16 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_OTHER_OPS(X)                                                                     \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(SHORT_AND)       \
-    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS)
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS) X(FOR_FOLDED)
 
 enum fused_kind : unsigned char {
-#define FUSED_FORMS(name) op##name##_S, op##name##_K, op##name##_V,
+#define FUSED_FORMS(name)                                                                      \
+    op##name##_S, op##name##_K, op##name##_V, op##name##_LK, op##name##_LV, op##name##_PK,       \
+        op##name##_PV,
     FUSED_BINARY_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
-#define FUSED_FORMS(name) opBR_##name##_S, opBR_##name##_K, opBR_##name##_V,
+#define FUSED_FORMS(name)                                                                      \
+    opBR_##name##_S, opBR_##name##_K, opBR_##name##_V, opBR_##name##_LK, opBR_##name##_LV,
     FUSED_BRANCH_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_KIND(name) op##name,
@@ -64,13 +70,19 @@ enum fused_kind : unsigned char {
     NUM_FUSED_KINDS
 };
 
+// The forms of a binary operation and of a branch, as offsets from its S form.
+enum fused_form : unsigned char { fmS, fmK, fmV, fmLK, fmLV, fmPK, fmPV };
+constexpr int FUSED_BINARY_FORMS = 7, FUSED_BRANCH_FORMS = 5;
+
 struct fused_op;
 
 // Where a transfer (a branch, a jump, a FOR pass) goes: on in the same run, or out of it.
 struct fused_exit {
-    const fused_op *to; // the operation inside the run, or null: leave the run for `cmd`
+    const fused_op *to; // the operation inside the run, or null: leave the run for `land`
     command *cmd;       // the command that comes next, as the commands go
-    // The way to `to` passes a GOTO: a recorded signal or the fuzz driver's jump budget
+    command *land;      // the first one of them that does something (passive ones skipped,
+                        // GOTOs followed)
+    // The way to `land` passes a GOTO: a recorded signal or the fuzz driver's jump budget
     // leaves the run for `cmd` instead, whose own forms deal with them.
     bool checks;
 };
@@ -79,8 +91,14 @@ struct fused_op {
     const void *handler; // the executor's code for `kind`
     // The operation's first command: a folded operand's push, else its own command.
     command *cmd;
-    // The end's: the command after the run; a FOR pass's: the LABEL of the loop's increment.
+    // The end's: the command after the run; a FOR pass's: the loop variable's first
+    // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`.
     command *aux;
+    command *more[2];
+    // A FOR pass with its head folded in: a constant start and step (in `constant`), a
+    // constant limit or a variable's, and the loop's SKIPONCE.
+    double start, limit;
+    command *limit_var, *skip;
     // A taken shortcut goes on here (after its AND or OR).
     const fused_op *target;
     double constant;
