@@ -383,12 +383,20 @@ __attribute__((noinline)) command *run_fused(const fused_op *op, command **faile
             goto fused_fail_left;                                                              \
         operand = sym->value;                                                                  \
     } while (0)
-    // A transfer: on inside the run, or out of it (also when a jump on the way must see a
-    // recorded signal or the jump budget).
+    // A transfer: on inside the run, or out of it. A way that passes a GOTO leaves the run
+    // for its first command when a signal is recorded, or when the fuzz driver's jump
+    // budget is down to its last jump (the GOTO's routine then ends the run); a way that
+    // stays counts against the budget as the GOTO would.
 #define TAKE(exit)                                                                             \
     do {                                                                                       \
         const fused_exit &exit_ = (exit);                                                      \
-        const bool held_ = exit_.checks && (signal_arrived || budgeted);                       \
+        bool held_ = false;                                                                    \
+        if (exit_.checks && (signal_arrived || budgeted)) {                                    \
+            if (signal_arrived || step_budget <= 1)                                            \
+                held_ = true;                                                                  \
+            else                                                                               \
+                step_budget--;                                                                 \
+        }                                                                                      \
         if (exit_.to && !held_) {                                                              \
             op = exit_.to;                                                                     \
             goto *op->handler;                                                                 \
