@@ -559,6 +559,9 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
                 block = elements[index];
             }
         } else {
+            // Never past the count, as both walks read the same masks (held <= wanted above).
+            if (index >= wanted)
+                return;
             block = elements[index] = static_cast<char *>(my_malloc(length + 1));
             arr->bounds[0] = static_cast<int>(++held);
         }

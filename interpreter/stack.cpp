@@ -44,18 +44,23 @@ constexpr std::size_t SLACK = 4;
 
 // Blocks of short strings that reused slots gave back, handed out again by string_block: the
 // short strings of a loop come and go at the same pace, and the allocator then sees none of
-// them. A pooled block holds at least SMALL_STRING bytes besides the margin, and at most a
-// few times that, so the pool stays small.
+// them. Each block is kept with its room; only blocks of a few dozen bytes are kept, so the
+// pool stays small, and the newest one is handed out when it is large enough.
 constexpr std::size_t SMALL_STRING = 20;
+constexpr std::size_t POOLED_ROOM = 96;
 constexpr int POOL_SIZE = 16;
-void *pool[POOL_SIZE];
+struct pooled_block {
+    void *block;
+    std::size_t room;
+};
+pooled_block pool[POOL_SIZE];
 int pooled;
 
 void release_string(void *text)
 {
     const std::size_t room = malloc_usable_size(text);
-    if (pooled < POOL_SIZE && room >= SMALL_STRING + SLACK && room <= 4 * (SMALL_STRING + SLACK))
-        pool[pooled++] = text;
+    if (pooled < POOL_SIZE && room <= POOLED_ROOM)
+        pool[pooled++] = {text, room};
     else
         my_free(text);
 }
@@ -63,14 +68,9 @@ void release_string(void *text)
 
 char *string_block(std::size_t needed)
 {
-    if (needed > SMALL_STRING)
-        return static_cast<char *>(my_malloc(needed));
-    if (pooled)
-        return static_cast<char *>(pool[--pooled]);
-    // A short string gets the room of any short string, so that its block can be pooled.
-    // When even that fails, my_malloc reports the size that was asked for.
-    void *block = std::malloc(SMALL_STRING + SLACK);
-    return static_cast<char *>(block ? block : my_malloc(needed));
+    if (needed <= SMALL_STRING && pooled && pool[pooled - 1].room >= needed + SLACK)
+        return static_cast<char *>(pool[--pooled].block);
+    return static_cast<char *>(my_malloc(needed));
 }
 
 stackentry *push_slow()

@@ -444,10 +444,22 @@ int command_key(command *cmd, const char *name)
     return cmd->tag;
 }
 
+// Without the trace a name already known as a local or a global is found here, as
+// get_sym_key would find it, without its call.
 symbol *cached_symbol(command *cmd, int type)
 {
-    if (!cmd->symbol && cmd->name)
-        cmd->symbol = get_sym_key(cmd->name, command_key(cmd, cmd->name), type, amADD_GLOBAL);
+    if (!cmd->symbol && cmd->name) {
+        const int key = command_key(cmd, cmd->name);
+        symbol *found = nullptr;
+        if (!debugging() && indexed_type(type)) {
+            found = find_local(key, type);
+            if (!found)
+                found = find_global(key, type);
+            if (found && found->link)
+                found = found->link;
+        }
+        cmd->symbol = found ? found : get_sym_key(cmd->name, key, type, amADD_GLOBAL);
+    }
     return static_cast<symbol *>(cmd->symbol);
 }
 } // namespace
