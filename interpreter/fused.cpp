@@ -205,19 +205,13 @@ class builder {
   public:
     explicit builder(fused_run &run) : run_(run) {}
 
-    // Whether the run is worth a call of the evaluator: it stays inside itself somewhere
-    // (a loop, or two ways joining), or it has at least three operations that compute
-    // (below that the executor's own forms of the commands are as fast).
-    bool pays() const
+    // Whether the run does more than pass on: some operation other than a jump or the end.
+    bool works() const
     {
-        int work = 0;
-        for (const fused_op &op : run_.ops) {
-            if (op.out[0].to || op.out[1].to)
-                return true;
+        for (const fused_op &op : run_.ops)
             if (op.kind != opJUMP && op.kind != opEND)
-                work++;
-        }
-        return work >= 3;
+                return true;
+        return false;
     }
     bool transfers() const { return !exits_.empty(); }
 
@@ -692,8 +686,7 @@ const fused_run *build_fused_run(command *start, const void *const *handlers)
     auto run = std::make_unique<fused_run>();
     builder b(*run);
     // A run of one command without a transfer gains nothing.
-    b.build(start);
-    if (!b.pays())
+    if ((b.build(start) < 2 && !b.transfers()) || !b.works())
         return &fused_none;
     return keep(std::move(run), handlers);
 }
