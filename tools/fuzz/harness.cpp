@@ -170,11 +170,37 @@ int nanosleep(const struct timespec *request, struct timespec *remaining)
     return next(request, remaining);
 }
 
+// Sleeps return at once while sandboxed; a sleep until a deadline of the monotonic clock
+// moves that clock on to it instead, so that a loop sleeping in slices until a deadline
+// (WAIT) ends at once too.
+long long monotonic_skew_ns;
+
+int clock_gettime(clockid_t clock, struct timespec *now)
+{
+    static auto next = real<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+    const int result = next(clock, now);
+    if (result == 0 && clock == CLOCK_MONOTONIC && monotonic_skew_ns) {
+        const long long ns = now->tv_sec * 1000000000LL + now->tv_nsec + monotonic_skew_ns;
+        now->tv_sec = static_cast<time_t>(ns / 1000000000LL);
+        now->tv_nsec = static_cast<long>(ns % 1000000000LL);
+    }
+    return result;
+}
+
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec *request,
                     struct timespec *remaining)
 {
-    if (sandboxed)
+    if (sandboxed) {
+        if (clock == CLOCK_MONOTONIC && (flags & TIMER_ABSTIME)) {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long ahead = (request->tv_sec - now.tv_sec) * 1000000000LL +
+                                    (request->tv_nsec - now.tv_nsec);
+            if (ahead > 0)
+                monotonic_skew_ns += ahead;
+        }
         return 0;
+    }
     static auto next = real<int (*)(clockid_t, int, const struct timespec *, struct timespec *)>(
         "clock_nanosleep");
     return next(clock, flags, request, remaining);
