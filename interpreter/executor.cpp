@@ -390,6 +390,10 @@ __attribute__((noinline)) command *run_fused(const fused_op *op, command **faile
 #define TAKE(exit)                                                                             \
     do {                                                                                       \
         const fused_exit &exit_ = (exit);                                                      \
+        if (exit_.direct) {                                                                    \
+            op = exit_.to;                                                                     \
+            goto *op->handler;                                                                 \
+        }                                                                                      \
         bool held_ = false;                                                                    \
         if (exit_.checks && (signal_arrived || budgeted)) {                                    \
             if (signal_arrived || step_budget <= 1)                                            \

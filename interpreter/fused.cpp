@@ -341,8 +341,10 @@ class builder {
             out.land = land;
             out.checks = jumps;
             auto known = e.may_stay ? entries_.find(land) : entries_.end();
-            if (known != entries_.end())
+            if (known != entries_.end()) {
                 out.to = &run_.ops[known->second];
+                out.direct = !jumps;
+            }
         }
     }
 
