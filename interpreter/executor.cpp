@@ -390,6 +390,10 @@ __attribute__((noinline)) command *run_fused(const fused_op *op, command **faile
 #define TAKE(exit)                                                                             \
     do {                                                                                       \
         const fused_exit &exit_ = (exit);                                                      \
+        if (exit_.direct) {                                                                    \
+            op = exit_.to;                                                                     \
+            goto *op->handler;                                                                 \
+        }                                                                                      \
         bool held_ = false;                                                                    \
         if (exit_.checks && (signal_arrived || budgeted)) {                                    \
             if (signal_arrived || step_budget <= 1)                                            \
@@ -512,26 +516,36 @@ f_SPILL:
 #define BRANCH(name, holds)                                                                    \
     f_BR_##name##_S : {                                                                        \
         const double x = fstack[op->slot], y = acc;                                            \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+        if (holds)                                                                             \
+            TAKE(op->out[1]);                                                                  \
+        TAKE(op->out[0]);                                                        \
     }                                                                                          \
     f_BR_##name##_K : {                                                                        \
         const double x = acc, y = OPERAND_K();                                                 \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+        if (holds)                                                                             \
+            TAKE(op->out[1]);                                                                  \
+        TAKE(op->out[0]);                                                        \
     }                                                                                          \
     f_BR_##name##_V : {                                                                        \
         OPERAND_V();                                                                           \
         const double x = acc, y = operand;                                                     \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+        if (holds)                                                                             \
+            TAKE(op->out[1]);                                                                  \
+        TAKE(op->out[0]);                                                        \
     }                                                                                          \
     f_BR_##name##_LK : {                                                                       \
         OPERANDS_LK();                                                                         \
         const double x = left, y = operand;                                                    \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+        if (holds)                                                                             \
+            TAKE(op->out[1]);                                                                  \
+        TAKE(op->out[0]);                                                        \
     }                                                                                          \
     f_BR_##name##_LV : {                                                                       \
         OPERANDS_LV();                                                                         \
         const double x = left, y = operand;                                                    \
-        TAKE(op->out[(holds) ? 1 : 0]);                                                        \
+        if (holds)                                                                             \
+            TAKE(op->out[1]);                                                                  \
+        TAKE(op->out[0]);                                                        \
     }
     BRANCH(LT, x < y)
     BRANCH(GT, x > y)
@@ -662,7 +676,9 @@ f_DECIDE:
     // The entries below the decided value stay.
     if (op->depth > 1)
         fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
-    TAKE(op->out[acc != 0 ? 1 : 0]);
+    if (acc != 0)
+        TAKE(op->out[1]);
+    TAKE(op->out[0]);
 f_JUMP:
     TAKE(op->out[1]);
 f_END:
@@ -682,7 +698,9 @@ f_FOR_PASS: {
     double v;
     if (!for_increment(op, acc, &v))
         goto fused_fail;
-    TAKE(op->out[for_goes_on(v, fstack[0], fstack[1], acc) ? 1 : 0]);
+    if (for_goes_on(v, fstack[0], fstack[1], acc))
+        TAKE(op->out[1]);
+    TAKE(op->out[0]);
 }
 f_FOR_FOLDED: {
     // The same with the head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
@@ -698,7 +716,9 @@ f_FOR_FOLDED: {
     double v;
     if (!for_increment(op, op->constant, &v))
         goto fused_fail_head;
-    TAKE(op->out[for_goes_on(v, op->start, operand, op->constant) ? 1 : 0]);
+    if (for_goes_on(v, op->start, operand, op->constant))
+        TAKE(op->out[1]);
+    TAKE(op->out[0]);
 }
 fused_fail_start:
     // The limit's variable is not resolved: the start was pushed.

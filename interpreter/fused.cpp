@@ -341,8 +341,10 @@ class builder {
             out.land = land;
             out.checks = jumps;
             auto known = e.may_stay ? entries_.find(land) : entries_.end();
-            if (known != entries_.end())
+            if (known != entries_.end()) {
                 out.to = &run_.ops[known->second];
+                out.direct = !jumps;
+            }
         }
     }
 
@@ -386,6 +388,17 @@ class builder {
         if ((last.kind != opPUSHK && last.kind != opPUSHV) || last.cmd->next != c)
             return nullptr;
         return &last;
+    }
+
+    // A push of the variable that the operation right before stored into, with nothing on
+    // the stack: `x = ... : if x ...`.
+    bool reloads_stored(const command *c) const
+    {
+        if (depth_ != 0 || run_.ops.empty())
+            return false;
+        const fused_op &last = run_.ops.back();
+        return last.kind == opSTORE && last.cmd->next == c && c->name && last.cmd->name &&
+               std::strcmp(c->name, last.cmd->name) == 0;
     }
 
     void push_value(command *c, bool is_constant)
@@ -586,6 +599,13 @@ class builder {
             push_value(c, true);
             break;
         case cPUSHDBLSYM:
+            if (reloads_stored(c)) {
+                // The value just stored is still in the accumulator. Nothing jumps to a
+                // command right after a POPDBLSYM, so none of the run's ways lands here.
+                entries_.erase(c);
+                set_depth(1);
+                break;
+            }
             push_value(c, false);
             break;
         case cPUSHFREE:

@@ -86,6 +86,7 @@ struct fused_exit {
     // at its last jump) leaves the run for `cmd` instead, whose own forms deal with them;
     // otherwise the way counts against the budget as the GOTO would.
     bool checks;
+    bool direct; // on to `to` without a check
 };
 
 struct fused_op {
