@@ -2,9 +2,13 @@
 // arguments reach a function, and the codes that have no function.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "builtins/functions.h"
+#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -71,4 +75,33 @@ TEST_F(Dispatch, UnassignedCodesPopTheirArgumentsAndPushNothing)
         EXPECT_EQ(stack_depth(), 0) << "code " << code;
     }
 }
+// val reads plain decimals itself and everything else with strtod; both must agree to the
+// last bit, the sign of zero included.
+TEST(Val, ReadsWhatStrtodReads)
+{
+    const auto same = [](const std::string &text) {
+        const double expected = std::strtod(text.c_str(), nullptr), got = fn_val(text.c_str());
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << "'" << text << "': " << got << " instead of " << expected;
+    };
+    for (const char *text :
+         {"0", "-0", "-0.0", "+7", "1.", ".5", "-.5", ".", "-", "  \t42x", "12.5abc", "1e5",
+          "-.5e1", "2.5E-3", "1.5e", "999999999999999", "123456789012345", "1234567890123456",
+          "9007199254740993", "0.000000000000001", "0.1", "0.3", "3.14159265358979",
+          "000000000000000000012", "1..2", "inf", "nan", "+-5"})
+        same(text);
+    std::mt19937 generator(7);
+    for (int round = 0; round < 20000; round++) {
+        std::string text = round % 3 == 0 ? "-" : "";
+        const int length = 1 + static_cast<int>(generator() % 18);
+        const int point = static_cast<int>(generator() % (length + 2)) - 1;
+        for (int i = 0; i < length; i++) {
+            if (i == point)
+                text += '.';
+            text += static_cast<char>('0' + generator() % 10);
+        }
+        same(text);
+    }
+}
+
 } // namespace
