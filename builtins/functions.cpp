@@ -203,6 +203,18 @@ bool borrow_arguments(int arity, function_arguments &a, stackentry *&deepest)
     deepest = entry;
     return true;
 }
+
+// The codes that take their arguments from the entries, and the calls whose entries are
+// not all strings and numbers. Out of line, so that the borrowing path stays small.
+[[gnu::noinline]] void function_taking_arguments(int code, function_info info)
+{
+    const arguments args(info.arity);
+    if (info.kind == kUNASSIGNED) {
+        error(eERROR, "function called but not implemented");
+        return;
+    }
+    push_function_result(code, args.view());
+}
 } // namespace
 
 void push_function_result(int code, const function_arguments &a)
@@ -292,10 +304,5 @@ void function(command *cmd)
         gui_function(cmd, code);
         return;
     }
-    const arguments args(info.arity);
-    if (info.kind == kUNASSIGNED) {
-        error(eERROR, "function called but not implemented");
-        return;
-    }
-    push_function_result(code, args.view());
+    function_taking_arguments(code, info);
 }

@@ -18,10 +18,18 @@ double fn_sig(double x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 // remainder even when the quotient does not fit an integer (mod(1e12, 7) is 1), which is
 // what truncating the quotient would give wherever that is representable. An exact
 // multiple gives 0, never -0.
+// Whole numbers up to 2^53 take the integer remainder, which is the same exact value with
+// the same sign.
 double fn_mod(double x, double y)
 {
     if (y == 0)
         return x;
+    constexpr double EXACT = 9007199254740992.0; // 2^53
+    if (std::fabs(x) <= EXACT && std::fabs(y) <= EXACT) {
+        const auto a = static_cast<std::int64_t>(x), b = static_cast<std::int64_t>(y);
+        if (static_cast<double>(a) == x && static_cast<double>(b) == y)
+            return static_cast<double>(a % b);
+    }
     return std::fmod(x, y) + 0.0;
 }
 

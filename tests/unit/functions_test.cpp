@@ -2,6 +2,8 @@
 // arguments reach a function, and the codes that have no function.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -101,6 +103,35 @@ TEST(Val, ReadsWhatStrtodReads)
             text += static_cast<char>('0' + generator() % 10);
         }
         same(text);
+    }
+}
+
+// mod takes whole numbers through integers and everything else through fmod; the results
+// must be fmod's to the last bit, with an exact multiple giving 0 and never -0.
+TEST(Mod, GivesTheRemainderOfFmod)
+{
+    const auto same = [](double x, double y) {
+        const double expected = y == 0 ? x : std::fmod(x, y) + 0.0, got = fn_mod(x, y);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << "mod(" << x << ", " << y << "): " << got << " instead of " << expected;
+    };
+    const double two53 = 9007199254740992.0;
+    const double values[] = {0,      -0.0,      1,         -1,        7,          -7,
+                             6,      -6,        3,         -3,        5.5,        -2.5,
+                             1e12,   -1e12,     two53,     -two53,    two53 + 2,  two53 - 1,
+                             1e300,  -1e300,    0.1,       INFINITY,  -INFINITY,  NAN};
+    for (double x : values)
+        for (double y : values)
+            same(x, y);
+    std::mt19937_64 generator(11);
+    // Differences of two numbers below 2^63, whole numbers of every size up to that.
+    const auto whole = [&generator](int shift) {
+        return static_cast<double>(static_cast<std::int64_t>(generator() >> shift) -
+                                   static_cast<std::int64_t>(generator() >> shift));
+    };
+    for (int round = 0; round < 20000; round++) {
+        const double x = whole(1 + round % 60), y = whole(4 + round % 59);
+        same(x, y);
     }
 }
 
