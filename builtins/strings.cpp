@@ -69,13 +69,20 @@ char *fn_mid_count(const char *text, double position, double count)
 }
 
 namespace {
-// ASCII case mapping only, so results never depend on the locale.
-char *map_case(const char *text, char from_first, char from_last, int shift)
+// ASCII case mapping only, so results never depend on the locale: the 26 letters from
+// `first` on change case, which for ASCII is their bit 0x20. Without a branch per byte the
+// loop is vectorised.
+char *map_case(const char *text, char first)
 {
-    char *result = copy_of(text, std::strlen(text));
-    for (char *c = result; *c; c++)
-        if (*c >= from_first && *c <= from_last)
-            *c = static_cast<char>(*c + shift);
+    const std::size_t length = std::strlen(text);
+    char *result = string_block(length + 1);
+    const auto from = static_cast<unsigned char>(first);
+    for (std::size_t i = 0; i < length; i++) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const unsigned char flip = static_cast<unsigned char>(c - from) < 26 ? 0x20 : 0;
+        result[i] = static_cast<char>(c ^ flip);
+    }
+    result[length] = '\0';
     return result;
 }
 
@@ -95,8 +102,8 @@ char *trimmed(const char *text, bool leading, bool trailing)
 }
 } // namespace
 
-char *fn_upper(const char *text) { return map_case(text, 'a', 'z', 'A' - 'a'); }
-char *fn_lower(const char *text) { return map_case(text, 'A', 'Z', 'a' - 'A'); }
+char *fn_upper(const char *text) { return map_case(text, 'a'); }
+char *fn_lower(const char *text) { return map_case(text, 'A'); }
 char *fn_ltrim(const char *text) { return trimmed(text, true, false); }
 char *fn_rtrim(const char *text) { return trimmed(text, false, true); }
 char *fn_trim(const char *text) { return trimmed(text, true, true); }
