@@ -217,7 +217,9 @@ bool borrow_arguments(int arity, function_arguments &a, stackentry *&deepest)
 }
 } // namespace
 
-void push_function_result(int code, const function_arguments &a)
+namespace {
+// The switch of push_function_result, inlined into FUNCTION's own path as well.
+[[gnu::always_inline]] inline void push_result_of(int code, const function_arguments &a)
 {
     switch (code) {
     case fRAN: push_number(fn_random()); break;
@@ -282,6 +284,9 @@ void push_function_result(int code, const function_arguments &a)
     default: break;
     }
 }
+} // namespace
+
+void push_function_result(int code, const function_arguments &a) { push_result_of(code, a); }
 
 // Pops the arguments (last first) and pushes the result: a number or a new string. Pushes
 // nothing for an unassigned code or when the function reports an error. The user-interface
@@ -297,7 +302,7 @@ void function(command *cmd)
         stackentry *deepest;
         if (borrow_arguments(info.arity, a, deepest)) {
             stackhead = deepest;
-            push_function_result(code, a);
+            push_result_of(code, a);
             return;
         }
     } else if (info.kind == kGUI) {
