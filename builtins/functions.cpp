@@ -3,6 +3,7 @@
 // terminal, user interface).
 #include "builtins/functions.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +19,39 @@
 #include "io/screen.h"
 #include "io/streams.h"
 
-int function_arity(int code)
+namespace {
+constexpr int FUNCTION_CODES = 120;
+
+// How the FUNCTION command treats a code.
+enum function_kind : unsigned char {
+    kUNASSIGNED, // no function: pops its arguments and reports that
+    kGUI,        // the user interface pops and pushes for itself
+    kCOMPUTES,   // computes from its arguments alone, which it may borrow from the stack
+    kOTHER,      // reaches streams, the shell or the terminal: takes its arguments first
+};
+
+struct function_info {
+    function_kind kind;
+    unsigned char arity;
+};
+
+constexpr bool gui_range(int code)
+{
+    return (code >= fMESSAGE && code <= fMOUSEMOVE) ||
+           (code >= fTRANSLATE && code <= fSOUNDPLAY) ||
+           (code >= fWINDOWGET && code <= fTHREADGET) ||
+           (code >= fCOLUMNBOXGET && code <= fBITMAPSAVE) ||
+           (code >= fDRAWIMAGE && code <= fDRAWGET4) || code == fALERT || code == fDRAWSVG ||
+           code == fDRAWIMAGE2;
+}
+
+constexpr bool unassigned_code(int code)
+{
+    return code < 0 || code == 8 || code == 65 || code == 96 || code == 109 || code == 115 ||
+           code == 117 || code >= FUNCTION_CODES;
+}
+
+constexpr int arity_of(int code)
 {
     if (code < 0)
         return 0;
@@ -39,6 +72,34 @@ int function_arity(int code)
     return 0;
 }
 
+// Built once, by code, so that a call decides its way with one lookup.
+constexpr std::array<function_info, FUNCTION_CODES> make_function_infos()
+{
+    std::array<function_info, FUNCTION_CODES> infos{};
+    for (int code = 0; code < FUNCTION_CODES; code++) {
+        function_kind kind = kCOMPUTES;
+        if (unassigned_code(code))
+            kind = kUNASSIGNED;
+        else if (gui_range(code))
+            kind = kGUI;
+        infos[code] = {kind, static_cast<unsigned char>(arity_of(code))};
+    }
+    for (int code :
+         {fSYSTEM, fSYSTEM2, fPEEK, fPEEK2, fPEEK3, fPEEK4, fTELL, fINKEY, fGETCHAR})
+        infos[code].kind = kOTHER;
+    return infos;
+}
+constexpr std::array<function_info, FUNCTION_CODES> function_infos = make_function_infos();
+
+function_info info_of(int code)
+{
+    const auto index = static_cast<unsigned>(code);
+    return index < FUNCTION_CODES ? function_infos[index] : function_info{kUNASSIGNED, 0};
+}
+} // namespace
+
+int function_arity(int code) { return arity_of(code); }
+
 // FUNCTION with the code in args.
 void create_function(int code)
 {
@@ -47,21 +108,16 @@ void create_function(int code)
 }
 
 // The codes of the user-interface functions (and translate$), which the GUI evaluates.
-bool is_gui_code(int code)
-{
-    return (code >= fMESSAGE && code <= fMOUSEMOVE) ||
-           (code >= fTRANSLATE && code <= fSOUNDPLAY) ||
-           (code >= fWINDOWGET && code <= fTHREADGET) ||
-           (code >= fCOLUMNBOXGET && code <= fBITMAPSAVE) ||
-           (code >= fDRAWIMAGE && code <= fDRAWGET4) || code == fALERT || code == fDRAWSVG ||
-           code == fDRAWIMAGE2;
-}
+bool is_gui_code(int code) { return info_of(code).kind == kGUI; }
+
+bool computes_only(int code) { return info_of(code).kind == kCOMPUTES; }
 
 namespace {
 constexpr int MAX_ARITY = 6;
 
-// The popped arguments in source order. Strings are taken from their entries, so they stay
-// valid while results are pushed.
+// The popped arguments in source order, for the codes that may not borrow them. Strings
+// are taken from their entries, so they stay valid while the function runs, whatever it
+// pushes.
 struct arguments {
     int count = 0;
     bool is_string[MAX_ARITY] = {};
@@ -89,17 +145,17 @@ struct arguments {
     arguments(const arguments &) = delete;
     arguments &operator=(const arguments &) = delete;
 
-    // A string where a number was expected reads as 0, and the reverse as "", so a
-    // malformed command cannot crash the dispatcher.
-    double n(int i) const { return is_string[i] ? 0 : number[i]; }
-    const char *s(int i) const { return text[i] ? text[i] : ""; }
+    // The view that the functions read.
+    function_arguments view() const
+    {
+        function_arguments a;
+        for (int i = 0; i < function_arguments::MAX; i++) {
+            a.number[i] = i < count && !is_string[i] ? number[i] : 0;
+            a.text[i] = i < count && text[i] ? text[i] : "";
+        }
+        return a;
+    }
 };
-
-bool is_unassigned(int code)
-{
-    return code < 0 || code == 8 || code == 65 || code == 96 || code == 109 || code == 115 ||
-           code == 117 || code >= 120;
-}
 
 // Pushes a string result; a null result (the function reported an error) pushes nothing.
 void push_result(char *text)
@@ -124,101 +180,129 @@ double bitwise(int code, double x, double y)
     return static_cast<int>(r);
 }
 
-// Numeric results of the codes that have one; false for the string-valued codes.
-bool numeric_result(int code, const arguments &a, double &r)
+// The arguments of a code that computes only, read from the top entries without popping
+// them. False when an entry is neither a string nor a number (or the stack is too short):
+// the full pop then reports that as it always has.
+bool borrow_arguments(int arity, function_arguments &a, stackentry *&deepest)
 {
-    switch (code) {
-    case fRAN: r = fn_random(); break;
-    case fRAN2: r = fn_random() * a.n(0); break;
-    case fSIN: r = std::sin(a.n(0)); break;
-    case fASIN: r = std::asin(a.n(0)); break;
-    case fCOS: r = std::cos(a.n(0)); break;
-    case fACOS: r = std::acos(a.n(0)); break;
-    case fTAN: r = std::tan(a.n(0)); break;
-    case fATAN: r = std::atan(a.n(0)); break;
-    case fATAN2: r = std::atan2(a.n(0), a.n(1)); break;
-    case fEXP: r = std::exp(a.n(0)); break;
-    case fLOG: r = std::log(a.n(0)); break;
-    case fLOG2: r = std::log(a.n(0)) / std::log(a.n(1)); break;
-    case fSQRT: r = std::sqrt(a.n(0)); break;
-    case fSQR: r = a.n(0) * a.n(0); break;
-    case fFRAC: r = fn_frac(a.n(0)); break;
-    case fINT: r = fn_int(a.n(0)); break;
-    case fABS: r = std::fabs(a.n(0)); break;
-    case fSIG: r = fn_sig(a.n(0)); break;
-    case fMOD: r = fn_mod(a.n(0), a.n(1)); break;
-    case fMIN: r = a.n(0) > a.n(1) ? a.n(1) : a.n(0); break;
-    case fMAX: r = a.n(0) > a.n(1) ? a.n(0) : a.n(1); break;
-    case fAND:
-    case fOR:
-    case fEOR: r = bitwise(code, a.n(0), a.n(1)); break;
-    case fVAL: r = fn_val(a.s(0)); break;
-    case fLEN: r = static_cast<double>(std::strlen(a.s(0))); break;
-    case fASC: r = fn_asc(a.s(0)); break;
-    case fINSTR: r = fn_instr(a.s(0), a.s(1)); break;
-    case fINSTR2: r = fn_instr_from(a.s(0), a.s(1), a.n(2)); break;
-    case fRINSTR: r = fn_rinstr(a.s(0), a.s(1)); break;
-    case fRINSTR2: r = fn_rinstr_from(a.s(0), a.s(1), a.n(2)); break;
-    case fDEC: r = other2dec(a.s(0), 16); break;
-    case fDEC2: r = other2dec(a.s(0), a.n(1)); break;
-    case fSYSTEM: r = fn_system(a.s(0)); break;
-    case fPEEK: r = peek_number(a.s(0)); break;
-    case fPEEK4: r = peek_stream(a.n(0)); break;
-    case fTELL: r = fn_tell(a.n(0)); break;
-    default: return false;
+    stackentry *entry = stackhead;
+    for (int i = arity - 1; i >= 0; i--) {
+        entry = entry->next;
+        if (!entry)
+            return false;
+        if (entry->type == stNUMBER) {
+            a.number[i] = entry->value;
+            a.text[i] = "";
+        } else if (entry->type == stSTRING) {
+            a.number[i] = 0;
+            a.text[i] = entry->pointer ? static_cast<const char *>(entry->pointer) : "";
+        } else {
+            return false;
+        }
     }
+    deepest = entry;
     return true;
 }
 
-// String results; null after a reported error.
-char *string_result(int code, const arguments &a)
+// The codes that take their arguments from the entries, and the calls whose entries are
+// not all strings and numbers. Out of line, so that the borrowing path stays small.
+[[gnu::noinline]] void function_taking_arguments(int code, function_info info)
 {
-    switch (code) {
-    case fDATE: return fn_date();
-    case fTIME: return fn_time();
-    case fSTR: return fn_str(a.n(0));
-    case fSTR2: return formatted(a.n(0), a.s(1), nullptr);
-    case fSTR3: return formatted(a.n(0), a.s(1), a.s(2));
-    case fUPPER: return fn_upper(a.s(0));
-    case fLOWER: return fn_lower(a.s(0));
-    case fLTRIM: return fn_ltrim(a.s(0));
-    case fRTRIM: return fn_rtrim(a.s(0));
-    case fTRIM: return fn_trim(a.s(0));
-    case fCHR: return fn_chr(a.n(0));
-    case fLEFT: return fn_left(a.s(0), a.n(1));
-    case fRIGHT: return fn_right(a.s(0), a.n(1));
-    case fMID2: return fn_mid(a.s(0), a.n(1));
-    case fMID: return fn_mid_count(a.s(0), a.n(1), a.n(2));
-    case fHEX: return dec2other(a.n(0), 16);
-    case fBIN: return dec2other(a.n(0), 2);
-    case fSYSTEM2: return fn_system_string(a.s(0));
-    case fPEEK2: return peek_string(a.s(0));
-    case fPEEK3: return peek_string2(a.s(0), a.s(1));
-    case fINKEY: return fn_inkey(a.n(0));
-    case fGETCHAR: return fn_getchar(a.n(0), a.n(1), a.n(2), a.n(3));
-    default: return nullptr;
-    }
-}
-} // namespace
-
-// Pops the arguments (last first) and pushes the result: a number or a new string. Pushes
-// nothing for an unassigned code or when the function reports an error. The user-interface
-// codes pop and push for themselves. Advances.
-void function(command *cmd)
-{
-    const int code = cmd->args;
-    if (is_gui_code(code)) {
-        gui_function(cmd, code);
-        return;
-    }
-    const arguments args(function_arity(code));
-    if (is_unassigned(code)) {
+    const arguments args(info.arity);
+    if (info.kind == kUNASSIGNED) {
         error(eERROR, "function called but not implemented");
         return;
     }
-    double number;
-    if (numeric_result(code, args, number))
-        push_number(number);
-    else
-        push_result(string_result(code, args));
+    push_function_result(code, args.view());
+}
+} // namespace
+
+void push_function_result(int code, const function_arguments &a)
+{
+    switch (code) {
+    case fRAN: push_number(fn_random()); break;
+    case fRAN2: push_number(fn_random() * a.n(0)); break;
+    case fSIN: push_number(std::sin(a.n(0))); break;
+    case fASIN: push_number(std::asin(a.n(0))); break;
+    case fCOS: push_number(std::cos(a.n(0))); break;
+    case fACOS: push_number(std::acos(a.n(0))); break;
+    case fTAN: push_number(std::tan(a.n(0))); break;
+    case fATAN: push_number(std::atan(a.n(0))); break;
+    case fATAN2: push_number(std::atan2(a.n(0), a.n(1))); break;
+    case fEXP: push_number(std::exp(a.n(0))); break;
+    case fLOG: push_number(std::log(a.n(0))); break;
+    case fLOG2: push_number(std::log(a.n(0)) / std::log(a.n(1))); break;
+    case fSQRT: push_number(std::sqrt(a.n(0))); break;
+    case fSQR: push_number(a.n(0) * a.n(0)); break;
+    case fFRAC: push_number(fn_frac(a.n(0))); break;
+    case fINT: push_number(fn_int(a.n(0))); break;
+    case fABS: push_number(std::fabs(a.n(0))); break;
+    case fSIG: push_number(fn_sig(a.n(0))); break;
+    case fMOD: push_number(fn_mod(a.n(0), a.n(1))); break;
+    case fMIN: push_number(a.n(0) > a.n(1) ? a.n(1) : a.n(0)); break;
+    case fMAX: push_number(a.n(0) > a.n(1) ? a.n(0) : a.n(1)); break;
+    case fAND:
+    case fOR:
+    case fEOR: push_number(bitwise(code, a.n(0), a.n(1))); break;
+    case fVAL: push_number(fn_val(a.s(0))); break;
+    case fLEN: push_number(static_cast<double>(std::strlen(a.s(0)))); break;
+    case fASC: push_number(fn_asc(a.s(0))); break;
+    case fINSTR: push_number(fn_instr(a.s(0), a.s(1))); break;
+    case fINSTR2: push_number(fn_instr_from(a.s(0), a.s(1), a.n(2))); break;
+    case fRINSTR: push_number(fn_rinstr(a.s(0), a.s(1))); break;
+    case fRINSTR2: push_number(fn_rinstr_from(a.s(0), a.s(1), a.n(2))); break;
+    case fDEC: push_number(other2dec(a.s(0), 16)); break;
+    case fDEC2: push_number(other2dec(a.s(0), a.n(1))); break;
+    case fSYSTEM: push_number(fn_system(a.s(0))); break;
+    case fPEEK: push_number(peek_number(a.s(0))); break;
+    case fPEEK4: push_number(peek_stream(a.n(0))); break;
+    case fTELL: push_number(fn_tell(a.n(0))); break;
+    case fDATE: push_result(fn_date()); break;
+    case fTIME: push_result(fn_time()); break;
+    case fSTR: push_result(fn_str(a.n(0))); break;
+    case fSTR2: push_result(formatted(a.n(0), a.s(1), nullptr)); break;
+    case fSTR3: push_result(formatted(a.n(0), a.s(1), a.s(2))); break;
+    case fUPPER: push_result(fn_upper(a.s(0))); break;
+    case fLOWER: push_result(fn_lower(a.s(0))); break;
+    case fLTRIM: push_result(fn_ltrim(a.s(0))); break;
+    case fRTRIM: push_result(fn_rtrim(a.s(0))); break;
+    case fTRIM: push_result(fn_trim(a.s(0))); break;
+    case fCHR: push_result(fn_chr(a.n(0))); break;
+    case fLEFT: push_result(fn_left(a.s(0), a.n(1))); break;
+    case fRIGHT: push_result(fn_right(a.s(0), a.n(1))); break;
+    case fMID2: push_result(fn_mid(a.s(0), a.n(1))); break;
+    case fMID: push_result(fn_mid_count(a.s(0), a.n(1), a.n(2))); break;
+    case fHEX: push_result(dec2other(a.n(0), 16)); break;
+    case fBIN: push_result(dec2other(a.n(0), 2)); break;
+    case fSYSTEM2: push_result(fn_system_string(a.s(0))); break;
+    case fPEEK2: push_result(peek_string(a.s(0))); break;
+    case fPEEK3: push_result(peek_string2(a.s(0), a.s(1))); break;
+    case fINKEY: push_result(fn_inkey(a.n(0))); break;
+    case fGETCHAR: push_result(fn_getchar(a.n(0), a.n(1), a.n(2), a.n(3))); break;
+    default: break;
+    }
+}
+
+// Pops the arguments (last first) and pushes the result: a number or a new string. Pushes
+// nothing for an unassigned code or when the function reports an error. The user-interface
+// codes pop and push for themselves. A function that computes only reads its strings where
+// the popped entries hold them: its result is pushed only once it has read them all, and
+// the entries' strings go back when their slots are reused. Advances.
+void function(command *cmd)
+{
+    const int code = cmd->args;
+    const function_info info = info_of(code);
+    if (info.kind == kCOMPUTES) {
+        function_arguments a;
+        stackentry *deepest;
+        if (borrow_arguments(info.arity, a, deepest)) {
+            stackhead = deepest;
+            push_function_result(code, a);
+            return;
+        }
+    } else if (info.kind == kGUI) {
+        gui_function(cmd, code);
+        return;
+    }
+    function_taking_arguments(code, info);
 }

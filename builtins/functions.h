@@ -42,6 +42,26 @@ void create_boole(char op);
 
 // True for the codes that the GUI evaluates (the user-interface functions and translate$).
 bool is_gui_code(int code);
+
+// True for the codes whose function computes from its arguments alone: no streams, no
+// shell, no user interface, nothing pushed while it runs. Their arguments may be borrowed.
+bool computes_only(int code);
+
+// Arguments of a built-in function in source order, borrowed from their owners: a string
+// reads as 0 where a number is expected and a number as "" where a string is, so a
+// malformed command cannot crash a function.
+struct function_arguments {
+    static constexpr int MAX = 4;
+    const char *text[MAX];
+    double number[MAX];
+    const char *s(int i) const { return text[i]; }
+    double n(int i) const { return number[i]; }
+};
+
+// Pushes the result of the non-GUI function `code` of `a`: a number or a new string;
+// nothing when the function reports an error. The strings in `a` must stay valid until
+// it returns, so they may be those of entries popped just before.
+void push_function_result(int code, const function_arguments &a);
 void function(command *cmd);
 void dblbin(command *cmd);
 void negate(command *cmd);

@@ -1,6 +1,7 @@
 // Numeric built-in functions evaluated by the FUNCTION command.
 #include "builtins/numeric.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,15 +18,51 @@ double fn_sig(double x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 // remainder even when the quotient does not fit an integer (mod(1e12, 7) is 1), which is
 // what truncating the quotient would give wherever that is representable. An exact
 // multiple gives 0, never -0.
+// Whole numbers up to 2^53 take the integer remainder, which is the same exact value with
+// the same sign.
 double fn_mod(double x, double y)
 {
     if (y == 0)
         return x;
+    constexpr double EXACT = 9007199254740992.0; // 2^53
+    if (std::fabs(x) <= EXACT && std::fabs(y) <= EXACT) {
+        const auto a = static_cast<std::int64_t>(x), b = static_cast<std::int64_t>(y);
+        if (static_cast<double>(a) == x && static_cast<double>(b) == y)
+            return static_cast<double>(a % b);
+    }
     return std::fmod(x, y) + 0.0;
 }
 
 // The standard generator's integer over its maximum (2147483647 with glibc).
 double fn_random() { return std::rand() / 2147483647.0; }
+
+namespace {
+// Digits and fraction digits of a number that the quick reading takes: its digits then make
+// an integer below 2^53 and the divisor a power of ten that a double holds exactly.
+constexpr int QUICK_DIGITS = 15;
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value of the plain decimal number at p (digits, perhaps a point and more digits, no
+// exponent) when it has at most QUICK_DIGITS digits: both the integer of its digits and the
+// power of ten are exact, so their one correctly rounded quotient is the number strtod
+// reads. False for anything else, which strtod then reads.
+bool quick_decimal(const char *p, bool negative, double &value)
+{
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    for (; *p >= '0' && *p <= '9'; p++, count++)
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (*p == '.')
+        for (p++; *p >= '0' && *p <= '9'; p++, count++, fraction++)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (count == 0 || count > QUICK_DIGITS || *p == 'e' || *p == 'E')
+        return false;
+    const double magnitude = static_cast<double>(digits) / powers_of_ten[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+} // namespace
 
 // The number at the start of text read as a decimal floating-point number; 0 when none can
 // be read. Hexadecimal notation is not decimal: "0x1f" reads as its leading 0.
@@ -37,6 +74,9 @@ double fn_val(const char *text)
     const char *digits = p + (*p == '+' || *p == '-');
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         return *p == '-' ? -0.0 : 0.0;
+    double value;
+    if (quick_decimal(digits, *p == '-', value))
+        return value;
     return std::strtod(p, nullptr);
 }
 

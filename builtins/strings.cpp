@@ -232,8 +232,9 @@ void glob(command *)
 
 namespace {
 // What PUSHSTRSYM may do without a copy (kept in its `args`): not decided yet, nothing,
-// lend the block to `v$ = ...`, or push the length for `len(v$)`.
-constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3;
+// lend the block to `v$ = ...`, push the length for `len(v$)`, or push the result of a
+// function of v$ and constants or numeric variables, such as `mid$(v$, i, 1)`.
+constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3, spFUNCTION = 4;
 
 // Commands looked at after a PUSHSTRSYM for the end of its statement.
 constexpr int LEND_SCAN_LIMIT = 64;
@@ -265,6 +266,45 @@ constexpr std::array<bool, NUM_TYPECODES> make_plain_commands()
     return plain;
 }
 constexpr std::array<bool, NUM_TYPECODES> plain_commands = make_plain_commands();
+
+// Pushes of a constant or a numeric variable, which a function of a string variable may
+// read for itself.
+bool simple_argument(const command *c)
+{
+    return c->type == cPUSHDBL || c->type == cPUSHSTR || c->type == cPUSHDBLSYM;
+}
+
+// Runs `v$`'s function for the PUSHSTRSYM `cmd`: reads v$ and the constants and variables
+// that the commands up to the FUNCTION push, pushes the function's result and makes the
+// FUNCTION the current command, which the executor then steps over. False, with nothing
+// done, while a variable has no symbol yet (its command has not run).
+bool push_function_of_variable(const command *cmd, const symbol *sym)
+{
+    function_arguments a;
+    a.text[0] = sym->pointer ? static_cast<const char *>(sym->pointer) : "";
+    a.number[0] = 0;
+    int i = 1;
+    const command *c = cmd->next;
+    for (; c->type != cFUNCTION; c = c->next, i++) {
+        if (c->type == cPUSHSTR) {
+            a.text[i] = static_cast<const char *>(c->pointer);
+            a.number[i] = 0;
+            continue;
+        }
+        a.text[i] = "";
+        if (c->type == cPUSHDBL) {
+            a.number[i] = *static_cast<const double *>(c->pointer);
+        } else {
+            if (!c->symbol)
+                return false;
+            a.number[i] = static_cast<const symbol *>(c->symbol)->value;
+        }
+    }
+    // A message of the function names the FUNCTION's line, as when it runs itself.
+    current = const_cast<command *>(c);
+    push_function_result(c->args, a);
+    return true;
+}
 
 bool same_name(const command *a, const command *b)
 {
@@ -299,6 +339,15 @@ bool keeps_apart(const command *c, const command *variable)
     const command *next = cmd->next;
     if (next->type == cFUNCTION && next->args == fLEN)
         return spLENGTH;
+    // v$ is the first argument when the function pops exactly v$ and the pushes after it.
+    int pushes = 0;
+    const command *last = next;
+    for (; last != cmdhead && pushes < function_arguments::MAX - 1 && simple_argument(last);
+         last = last->next)
+        pushes++;
+    if (last != cmdhead && last->type == cFUNCTION && computes_only(last->args) &&
+        function_arity(last->args) == pushes + 1)
+        return spFUNCTION;
     int seen = 0;
     for (const command *c = next; c != cmdhead && seen < LEND_SCAN_LIMIT; c = c->next, seen++) {
         if (c->type == cPOPSTRSYM && same_name(c, cmd))
@@ -319,6 +368,8 @@ bool push_string_variable(command *cmd, symbol *sym)
     int kind = cmd->args;
     if (kind == spUNDECIDED)
         kind = cmd->args = string_push_kind(cmd);
+    if (kind == spFUNCTION)
+        return push_function_of_variable(cmd, sym);
     if (kind == spLENGTH) {
         const char *text = static_cast<const char *>(sym->pointer);
         push_number(text ? static_cast<double>(std::strlen(text)) : 0.0);

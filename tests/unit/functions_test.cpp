@@ -2,9 +2,15 @@
 // arguments reach a function, and the codes that have no function.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "builtins/functions.h"
+#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -71,4 +77,62 @@ TEST_F(Dispatch, UnassignedCodesPopTheirArgumentsAndPushNothing)
         EXPECT_EQ(stack_depth(), 0) << "code " << code;
     }
 }
+// val reads plain decimals itself and everything else with strtod; both must agree to the
+// last bit, the sign of zero included.
+TEST(Val, ReadsWhatStrtodReads)
+{
+    const auto same = [](const std::string &text) {
+        const double expected = std::strtod(text.c_str(), nullptr), got = fn_val(text.c_str());
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << "'" << text << "': " << got << " instead of " << expected;
+    };
+    for (const char *text :
+         {"0", "-0", "-0.0", "+7", "1.", ".5", "-.5", ".", "-", "  \t42x", "12.5abc", "1e5",
+          "-.5e1", "2.5E-3", "1.5e", "999999999999999", "123456789012345", "1234567890123456",
+          "9007199254740993", "0.000000000000001", "0.1", "0.3", "3.14159265358979",
+          "000000000000000000012", "1..2", "inf", "nan", "+-5"})
+        same(text);
+    std::mt19937 generator(7);
+    for (int round = 0; round < 20000; round++) {
+        std::string text = round % 3 == 0 ? "-" : "";
+        const int length = 1 + static_cast<int>(generator() % 18);
+        const int point = static_cast<int>(generator() % (length + 2)) - 1;
+        for (int i = 0; i < length; i++) {
+            if (i == point)
+                text += '.';
+            text += static_cast<char>('0' + generator() % 10);
+        }
+        same(text);
+    }
+}
+
+// mod takes whole numbers through integers and everything else through fmod; the results
+// must be fmod's to the last bit, with an exact multiple giving 0 and never -0.
+TEST(Mod, GivesTheRemainderOfFmod)
+{
+    const auto same = [](double x, double y) {
+        const double expected = y == 0 ? x : std::fmod(x, y) + 0.0, got = fn_mod(x, y);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << "mod(" << x << ", " << y << "): " << got << " instead of " << expected;
+    };
+    const double two53 = 9007199254740992.0;
+    const double values[] = {0,      -0.0,      1,         -1,        7,          -7,
+                             6,      -6,        3,         -3,        5.5,        -2.5,
+                             1e12,   -1e12,     two53,     -two53,    two53 + 2,  two53 - 1,
+                             1e300,  -1e300,    0.1,       INFINITY,  -INFINITY,  NAN};
+    for (double x : values)
+        for (double y : values)
+            same(x, y);
+    std::mt19937_64 generator(11);
+    // Differences of two numbers below 2^63, whole numbers of every size up to that.
+    const auto whole = [&generator](int shift) {
+        return static_cast<double>(static_cast<std::int64_t>(generator() >> shift) -
+                                   static_cast<std::int64_t>(generator() >> shift));
+    };
+    for (int round = 0; round < 20000; round++) {
+        const double x = whole(1 + round % 60), y = whole(4 + round % 59);
+        same(x, y);
+    }
+}
+
 } // namespace
