@@ -219,7 +219,7 @@ enum inline_kind : unsigned char {
     ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
     ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikDIV, ikLT, ikGT, ikLE,
     ikGE, ikEQ, ikNE, ikDOARRAY, ikREQUIRE, ikSYMLIST, ikCLEARREFS, ikRETVAL, ikQCALL,
-    ikRET_FROM_FUN
+    ikRET_FROM_FUN, ikQGOSUB, ikNUMPARAM
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -256,6 +256,9 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
     k[cRETVAL] = ikRETVAL;
     k[cQCALL] = ikQCALL;
     k[cRET_FROM_FUN] = ikRET_FROM_FUN;
+    k[cRETURN] = ikRET_FROM_FUN;
+    k[cQGOSUB] = ikQGOSUB;
+    k[cNUMPARAM] = ikNUMPARAM;
     return k;
 }
 
@@ -789,9 +792,9 @@ void run_untraced()
         &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
         &&do_add, &&do_min, &&do_mul, &&do_div, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq,
         &&do_ne, &&do_doarray, &&do_require, &&do_symlist, &&do_clearrefs, &&do_retval,
-        &&do_qcall, &&do_ret_from_fun,
+        &&do_qcall, &&do_ret_from_fun, &&do_qgosub, &&do_numparam,
     };
-    static_assert(sizeof forms / sizeof forms[0] == ikRET_FROM_FUN + 1);
+    static_assert(sizeof forms / sizeof forms[0] == ikNUMPARAM + 1);
     const void *const *const fused_handlers = fused_handler_table();
     command *cmd = current;
     stackentry *top, *a;
@@ -1049,7 +1052,7 @@ do_clearrefs:
 do_retval:
     if (cmd->args != cmd->tag || stackhead == stackroot || stackhead->next->next == stackroot)
         goto routine;
-    swap();
+    swap_top_entries();
     NEXT(cmd->next);
 do_qcall:
     // A call is a jump: a recorded signal and the jump budget are the routine's business.
@@ -1058,7 +1061,9 @@ do_qcall:
     push_call_return(cmd);
     NEXT(cmd->jump->next);
 do_ret_from_fun:
-    if (stackhead == stackroot || stackhead->next->type != stRETADDCALL)
+    // RET_FROM_FUN, and RETURN from a GOSUB: the address of its own kind on top.
+    if (stackhead == stackroot ||
+        stackhead->next->type != (cmd->type == cRET_FROM_FUN ? stRETADDCALL : stRETADD))
         goto routine;
     {
         // The popped entry forgets its command at once, which a push into its slot would
@@ -1068,7 +1073,21 @@ do_ret_from_fun:
         ret->pointer = nullptr;
         NEXT(call->next);
     }
-
+do_qgosub:
+    // A GOSUB is a jump: a recorded signal and the jump budget are the routine's business.
+    if (signal_arrived || step_budget)
+        goto routine;
+    {
+        stackentry *ret = push();
+        ret->type = stRETADD;
+        ret->pointer = cmd;
+    }
+    NEXT(cmd->jump);
+do_numparam:
+    // NUMPARAM takes the parameter commands after it too and leaves `current` at the last
+    // one it ran.
+    numparam(cmd);
+    NEXT(current->next);
 #undef RUN_FUSED
 #undef NEXT
 }
