@@ -195,6 +195,9 @@ namespace {
 void append_entry(char *buffer, std::size_t size, const stackentry *entry)
 {
     const std::size_t used = std::strlen(buffer);
+    // A long string before this entry may have filled the room already.
+    if (used + 1 >= size)
+        return;
     char *out = buffer + used;
     const std::size_t room = size - used;
     const char *text = static_cast<const char *>(entry->pointer);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -218,7 +219,7 @@ enum inline_kind : unsigned char {
     ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
     ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikDIV, ikLT, ikGT, ikLE,
     ikGE, ikEQ, ikNE, ikDOARRAY, ikREQUIRE, ikSYMLIST, ikCLEARREFS, ikRETVAL, ikQCALL,
-    ikRET_FROM_FUN
+    ikRET_FROM_FUN, ikQGOSUB, ikNUMPARAM
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -255,6 +256,9 @@ constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
     k[cRETVAL] = ikRETVAL;
     k[cQCALL] = ikQCALL;
     k[cRET_FROM_FUN] = ikRET_FROM_FUN;
+    k[cRETURN] = ikRET_FROM_FUN;
+    k[cQGOSUB] = ikQGOSUB;
+    k[cNUMPARAM] = ikNUMPARAM;
     return k;
 }
 
@@ -305,6 +309,19 @@ inline bool for_increment(const fused_op *op, double step, double *v)
     to->value = from->value + step;
     *v = again->value;
     return true;
+}
+
+// Leaves a run before `resume`: the entries on the run's stack before `op` and then the
+// operands in `pushed` go to the value stack. Returns `resume`, which is to run through its
+// routine. `current` names the operation's command meanwhile, for a failed allocation.
+[[gnu::cold]] command *hand_over(const fused_op *op, const double *stack, double acc,
+                                 std::initializer_list<double> pushed, command *resume)
+{
+    current = op->cmd;
+    fused_spill(stack, acc, op->depth, op->markers);
+    for (double value : pushed)
+        push_number(value);
+    return resume;
 }
 
 // FORCHECK's test: the variable lies between start and limit in the step's direction.
@@ -437,53 +454,45 @@ f_SPILL:
     // S: the left operand in the array, the right one in the accumulator. K and V: the left
     // in the accumulator, the right folded in; a failing check then hands the operation's
     // command the pushed operand.
+#define COMPUTE(result, bad, fail)                                                             \
+    do {                                                                                       \
+        if (bad)                                                                               \
+            goto fail;                                                                         \
+        acc = (result);                                                                        \
+        NEXT_OP();                                                                             \
+    } while (0)
 #define BINARY(name, result, bad)                                                              \
     f_##name##_S : {                                                                           \
         const double x = fstack[op->slot], y = acc;                                            \
-        if (bad)                                                                               \
-            goto fused_fail;                                                                   \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, bad, fused_fail);                                                      \
     }                                                                                          \
     f_##name##_K : {                                                                           \
         const double x = acc, y = OPERAND_K();                                                 \
-        if (bad)                                                                               \
-            goto fused_fail_pushed;                                                            \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, bad, fused_fail_pushed);                                               \
     }                                                                                          \
     f_##name##_V : {                                                                           \
         OPERAND_V();                                                                           \
         const double x = acc, y = operand;                                                     \
-        if (bad)                                                                               \
-            goto fused_fail_pushed;                                                            \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, bad, fused_fail_pushed);                                               \
     }                                                                                          \
     f_##name##_LK : {                                                                          \
         OPERANDS_LK();                                                                         \
         const double x = left, y = operand;                                                    \
-        if (bad)                                                                               \
-            goto fused_fail_both;                                                              \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, bad, fused_fail_both);                                                 \
     }                                                                                          \
     f_##name##_LV : {                                                                          \
         OPERANDS_LV();                                                                         \
         const double x = left, y = operand;                                                    \
-        if (bad)                                                                               \
-            goto fused_fail_both;                                                              \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, bad, fused_fail_both);                                                 \
     }                                                                                          \
+    /* P: the accumulator goes to the array first, under the pushed left operand. */          \
     f_##name##_PK : {                                                                          \
         OPERANDS_LK();                                                                         \
         const double x = left, y = operand;                                                    \
         if (bad)                                                                               \
             goto fused_fail_both;                                                              \
         fstack[op->slot] = acc;                                                                \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, false, fused_fail_both);                                               \
     }                                                                                          \
     f_##name##_PV : {                                                                          \
         OPERANDS_LV();                                                                         \
@@ -491,8 +500,7 @@ f_SPILL:
         if (bad)                                                                               \
             goto fused_fail_both;                                                              \
         fstack[op->slot] = acc;                                                                \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+        COMPUTE(result, false, fused_fail_both);                                               \
     }
     BINARY(ADD, x + y, false)
     BINARY(SUB, x - y, false)
@@ -512,40 +520,37 @@ f_SPILL:
     BINARY(EQ, x == y ? 1 : 0, false)
     BINARY(NE, x != y ? 1 : 0, false)
 #undef BINARY
+#undef COMPUTE
     // A comparison whose result a DECIDE takes at once: nothing else is left.
+#define DECIDED(holds)                                                                         \
+    do {                                                                                       \
+        if (holds)                                                                             \
+            TAKE(op->out[1]);                                                                  \
+        TAKE(op->out[0]);                                                                      \
+    } while (0)
 #define BRANCH(name, holds)                                                                    \
     f_BR_##name##_S : {                                                                        \
         const double x = fstack[op->slot], y = acc;                                            \
-        if (holds)                                                                             \
-            TAKE(op->out[1]);                                                                  \
-        TAKE(op->out[0]);                                                        \
+        DECIDED(holds);                                                                        \
     }                                                                                          \
     f_BR_##name##_K : {                                                                        \
         const double x = acc, y = OPERAND_K();                                                 \
-        if (holds)                                                                             \
-            TAKE(op->out[1]);                                                                  \
-        TAKE(op->out[0]);                                                        \
+        DECIDED(holds);                                                                        \
     }                                                                                          \
     f_BR_##name##_V : {                                                                        \
         OPERAND_V();                                                                           \
         const double x = acc, y = operand;                                                     \
-        if (holds)                                                                             \
-            TAKE(op->out[1]);                                                                  \
-        TAKE(op->out[0]);                                                        \
+        DECIDED(holds);                                                                        \
     }                                                                                          \
     f_BR_##name##_LK : {                                                                       \
         OPERANDS_LK();                                                                         \
         const double x = left, y = operand;                                                    \
-        if (holds)                                                                             \
-            TAKE(op->out[1]);                                                                  \
-        TAKE(op->out[0]);                                                        \
+        DECIDED(holds);                                                                        \
     }                                                                                          \
     f_BR_##name##_LV : {                                                                       \
         OPERANDS_LV();                                                                         \
         const double x = left, y = operand;                                                    \
-        if (holds)                                                                             \
-            TAKE(op->out[1]);                                                                  \
-        TAKE(op->out[0]);                                                        \
+        DECIDED(holds);                                                                        \
     }
     BRANCH(LT, x < y)
     BRANCH(GT, x > y)
@@ -592,7 +597,7 @@ f_ELEMENT: {
     NEXT_OP();
 }
 f_ELEMENT1: {
-    const double *e = fused_element1(op->cmd, acc);
+    const double *e = settled_number_element_at(op->cmd, acc);
     if (!e)
         goto fused_fail;
     acc = *e;
@@ -601,7 +606,7 @@ f_ELEMENT1: {
 f_ELEMENT1V: {
     // The index variable's push folded in: the marker is on top before it.
     OPERAND_V();
-    const double *e = fused_element1(op->cmd->next, operand);
+    const double *e = settled_number_element_at(op->cmd->next, operand);
     if (!e)
         goto fused_fail_pushed;
     acc = *e;
@@ -631,7 +636,7 @@ f_STORE_ELEMENT: {
     NEXT_OP();
 }
 f_STORE_ELEMENT1: {
-    double *e = fused_element1(op->cmd, fstack[op->depth - 2u]);
+    double *e = settled_number_element_at(op->cmd, fstack[op->depth - 2u]);
     if (!e)
         goto fused_fail;
     *e = acc;
@@ -646,7 +651,7 @@ f_STORE_ELEMENT1V:
     OPERAND_V();
 store_element1_folded: {
     // The value's push folded in: the index is in the accumulator.
-    double *e = fused_element1(op->cmd->next, acc);
+    double *e = settled_number_element_at(op->cmd->next, acc);
     if (!e)
         goto fused_fail_pushed;
     *e = operand;
@@ -676,9 +681,7 @@ f_DECIDE:
     // The entries below the decided value stay.
     if (op->depth > 1)
         fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
-    if (acc != 0)
-        TAKE(op->out[1]);
-    TAKE(op->out[0]);
+    DECIDED(acc != 0);
 f_JUMP:
     TAKE(op->out[1]);
 f_END:
@@ -698,9 +701,7 @@ f_FOR_PASS: {
     double v;
     if (!for_increment(op, acc, &v))
         goto fused_fail;
-    if (for_goes_on(v, fstack[0], fstack[1], acc))
-        TAKE(op->out[1]);
-    TAKE(op->out[0]);
+    DECIDED(for_goes_on(v, fstack[0], fstack[1], acc));
 }
 f_FOR_FOLDED: {
     // The same with the head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
@@ -716,51 +717,34 @@ f_FOR_FOLDED: {
     double v;
     if (!for_increment(op, op->constant, &v))
         goto fused_fail_head;
-    if (for_goes_on(v, op->start, operand, op->constant))
-        TAKE(op->out[1]);
-    TAKE(op->out[0]);
+    DECIDED(for_goes_on(v, op->start, operand, op->constant));
 }
+    // A command the run cannot take runs through its routine, after the entries before it
+    // (and the operands folded in that were pushed before it) went to the value stack.
 fused_fail_start:
     // The limit's variable is not resolved: the start was pushed.
-    current = op->cmd;
-    push_number(op->start);
-    *failed = op->limit_var;
+    *failed = hand_over(op, fstack, acc, {op->start}, op->limit_var);
     return nullptr;
 fused_fail_head:
     // The head was pushed; its SKIPONCE runs through its routine.
-    current = op->cmd;
-    push_number(op->start);
-    push_number(operand);
-    push_number(op->constant);
-    *failed = op->skip;
+    *failed = hand_over(op, fstack, acc, {op->start, operand, op->constant}, op->skip);
     return nullptr;
 fused_fail_left:
     // The left operand was pushed; the right one's push runs through its routine.
-    current = op->cmd;
-    fused_spill(fstack, acc, op->depth, op->markers);
-    push_number(left);
-    *failed = op->cmd->next;
+    *failed = hand_over(op, fstack, acc, {left}, op->cmd->next);
     return nullptr;
 fused_fail_both:
     // Both operands were pushed; the operation runs through its routine.
-    current = op->cmd;
-    fused_spill(fstack, acc, op->depth, op->markers);
-    push_number(left);
-    push_number(operand);
-    *failed = op->cmd->next->next;
+    *failed = hand_over(op, fstack, acc, {left, operand}, op->cmd->next->next);
     return nullptr;
 fused_fail_pushed:
     // The folded operand was pushed; the command taking it runs through its routine.
-    current = op->cmd;
-    fused_spill(fstack, acc, op->depth, op->markers);
-    push_number(operand);
-    *failed = op->cmd->next;
+    *failed = hand_over(op, fstack, acc, {operand}, op->cmd->next);
     return nullptr;
 fused_fail:
-    current = op->cmd;
-    fused_spill(fstack, acc, op->depth, op->markers);
-    *failed = op->cmd;
+    *failed = hand_over(op, fstack, acc, {}, op->cmd);
     return nullptr;
+#undef DECIDED
 #undef TAKE
 #undef OPERANDS_LV
 #undef OPERANDS_LK
@@ -808,9 +792,9 @@ void run_untraced()
         &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
         &&do_add, &&do_min, &&do_mul, &&do_div, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq,
         &&do_ne, &&do_doarray, &&do_require, &&do_symlist, &&do_clearrefs, &&do_retval,
-        &&do_qcall, &&do_ret_from_fun,
+        &&do_qcall, &&do_ret_from_fun, &&do_qgosub, &&do_numparam,
     };
-    static_assert(sizeof forms / sizeof forms[0] == ikRET_FROM_FUN + 1);
+    static_assert(sizeof forms / sizeof forms[0] == ikNUMPARAM + 1);
     const void *const *const fused_handlers = fused_handler_table();
     command *cmd = current;
     stackentry *top, *a;
@@ -1068,7 +1052,7 @@ do_clearrefs:
 do_retval:
     if (cmd->args != cmd->tag || stackhead == stackroot || stackhead->next->next == stackroot)
         goto routine;
-    swap();
+    swap_top_entries();
     NEXT(cmd->next);
 do_qcall:
     // A call is a jump: a recorded signal and the jump budget are the routine's business.
@@ -1077,7 +1061,9 @@ do_qcall:
     push_call_return(cmd);
     NEXT(cmd->jump->next);
 do_ret_from_fun:
-    if (stackhead == stackroot || stackhead->next->type != stRETADDCALL)
+    // RET_FROM_FUN, and RETURN from a GOSUB: the address of its own kind on top.
+    if (stackhead == stackroot ||
+        stackhead->next->type != (cmd->type == cRET_FROM_FUN ? stRETADDCALL : stRETADD))
         goto routine;
     {
         // The popped entry forgets its command at once, which a push into its slot would
@@ -1087,7 +1073,21 @@ do_ret_from_fun:
         ret->pointer = nullptr;
         NEXT(call->next);
     }
-
+do_qgosub:
+    // A GOSUB is a jump: a recorded signal and the jump budget are the routine's business.
+    if (signal_arrived || step_budget)
+        goto routine;
+    {
+        stackentry *ret = push();
+        ret->type = stRETADD;
+        ret->pointer = cmd;
+    }
+    NEXT(cmd->jump);
+do_numparam:
+    // NUMPARAM takes the parameter commands after it too and leaves `current` at the last
+    // one it ran.
+    numparam(cmd);
+    NEXT(current->next);
 #undef RUN_FUSED
 #undef NEXT
 }

@@ -199,18 +199,5 @@ inline double *fused_element(const command *cmd, const double *index, unsigned c
     return static_cast<double *>(arr->elements) + offset;
 }
 
-// A one-dimensional element.
-inline double *fused_element1(const command *cmd, double index)
-{
-    const auto *sym = static_cast<const symbol *>(cmd->symbol);
-    if (!sym)
-        return nullptr;
-    const auto *arr = static_cast<const array *>(sym->pointer);
-    if (!arr || arr->kind != 'd' || cmd->args != 1 || arr->dimensions != 1 ||
-        !(index > -1 && index < arr->bounds[0]))
-        return nullptr;
-    return static_cast<double *>(arr->elements) + static_cast<long>(index);
-}
-
 // Truth of a number for AND, OR and NOT.
 inline bool fused_truth(double v) { return to_int(v) != 0; }

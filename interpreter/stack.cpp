@@ -212,14 +212,7 @@ void swap()
         error(eERROR, "Nothing to swap on stack !");
         return;
     }
-    // Relink: ... below2 <- below <- top <- stackhead  becomes  ... below2 <- top <- below.
-    stackentry *under = below->next;
-    stackhead->next = below;
-    below->prev = stackhead;
-    below->next = top;
-    top->prev = below;
-    top->next = under;
-    under->prev = top;
+    swap_top_entries();
 }
 
 void duplicate()

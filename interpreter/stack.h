@@ -100,6 +100,18 @@ char *pop_string_owned();
 stackentry *top_entry();
 void stackdesc(int type, char *buffer);
 void swap();
+// Swaps the two topmost entries, which must be there, by relinking them:
+// ... under <- below <- top <- stackhead  becomes  ... under <- top <- below.
+inline void swap_top_entries()
+{
+    stackentry *top = stackhead->next, *below = top->next, *under = below->next;
+    stackhead->next = below;
+    below->prev = stackhead;
+    below->next = top;
+    top->prev = below;
+    top->next = under;
+    under->prev = top;
+}
 void duplicate();
 void pushname(const char *text);
 // Number of entries above the root.

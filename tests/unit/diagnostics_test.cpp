@@ -215,6 +215,26 @@ TEST_F(Diagnostics, TraceOfTheStack)
               "---Debug: creating 'POPDBLSYM' (main.x) \n---Debug: skipping Illegal 300 \n");
 }
 
+// Strings that fill the trace line are cut, and the entries after them find no room
+// instead of writing past the line.
+TEST_F(Diagnostics, TraceOfLongStrings)
+{
+    const std::string long_text(STRING_SIZE - 100, 'x');
+    push_string(long_text.c_str());
+    push_number(3);
+    push_string(long_text.c_str());
+    push_string(long_text.c_str());
+    push_number(1);
+    testing::internal::CaptureStderr();
+    std_diag("executing", cPUSHDBL, nullptr);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string start = "---Debug: executing 'PUSHDBL' t[1,'xxx";
+    EXPECT_EQ(printed.compare(0, start.size(), start), 0);
+    EXPECT_LT(printed.size(), STRING_SIZE + 20u);
+    EXPECT_EQ(printed.substr(printed.size() - 3), "]b\n");
+    EXPECT_EQ(printed.find(",3"), std::string::npos);
+}
+
 TEST_F(Diagnostics, MemoryRoutines)
 {
     char *empty = my_strdup(nullptr);
