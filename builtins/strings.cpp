@@ -240,7 +240,7 @@ void glob(command *)
 namespace {
 // What PUSHSTRSYM may do without a copy (kept in its `args`): not decided yet, nothing,
 // lend the block to `v$ = ...`, push the length for `len(v$)`, or push the result of a
-// function of v$ and constants or numeric variables, such as `mid$(v$, i, 1)`.
+// function of v$ and constants or variables, such as `mid$(v$, i, 1)`.
 constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3, spFUNCTION = 4;
 
 // Commands looked at after a PUSHSTRSYM for the end of its statement.
@@ -274,17 +274,19 @@ constexpr std::array<bool, NUM_TYPECODES> make_plain_commands()
 }
 constexpr std::array<bool, NUM_TYPECODES> plain_commands = make_plain_commands();
 
-// Pushes of a constant or a numeric variable, which a function of a string variable may
-// read for itself.
+// Pushes of a constant or a variable, which a function of a string variable may read for
+// itself.
 bool simple_argument(const command *c)
 {
-    return c->type == cPUSHDBL || c->type == cPUSHSTR || c->type == cPUSHDBLSYM;
+    return c->type == cPUSHDBL || c->type == cPUSHSTR || c->type == cPUSHDBLSYM ||
+           c->type == cPUSHSTRSYM;
 }
 
 // Runs `v$`'s function for the PUSHSTRSYM `cmd`: reads v$ and the constants and variables
-// that the commands up to the FUNCTION push, pushes the function's result and makes the
-// FUNCTION the current command, which the executor then steps over. False, with nothing
-// done, while a variable has no symbol yet (its command has not run).
+// that the commands up to the FUNCTION push (none of them changes a variable), pushes the
+// function's result and makes the FUNCTION the current command, which the executor then
+// steps over. False, with nothing done, while a variable has no symbol yet (its command
+// has not run).
 bool push_function_of_variable(const command *cmd, const symbol *sym)
 {
     function_arguments a;
@@ -293,18 +295,20 @@ bool push_function_of_variable(const command *cmd, const symbol *sym)
     int i = 1;
     const command *c = cmd->next;
     for (; c->type != cFUNCTION; c = c->next, i++) {
-        if (c->type == cPUSHSTR) {
-            a.text[i] = static_cast<const char *>(c->pointer);
-            a.number[i] = 0;
-            continue;
-        }
         a.text[i] = "";
+        a.number[i] = 0;
         if (c->type == cPUSHDBL) {
             a.number[i] = *static_cast<const double *>(c->pointer);
+        } else if (c->type == cPUSHSTR) {
+            a.text[i] = static_cast<const char *>(c->pointer);
         } else {
-            if (!c->symbol)
+            const auto *variable = static_cast<const symbol *>(c->symbol);
+            if (!variable)
                 return false;
-            a.number[i] = static_cast<const symbol *>(c->symbol)->value;
+            if (c->type == cPUSHDBLSYM)
+                a.number[i] = variable->value;
+            else if (variable->pointer)
+                a.text[i] = static_cast<const char *>(variable->pointer);
         }
     }
     // A message of the function names the FUNCTION's line, as when it runs itself.
