@@ -64,6 +64,30 @@ TEST_F(Dispatch, FirstArgumentIsDeepest)
     EXPECT_EQ(stack_depth(), 0);
 }
 
+// An argument entry that is neither a string nor a number is reported, and the function
+// reads the empty string in its place.
+TEST_F(Dispatch, AnArgumentOfAnotherTypeIsReportedAndReadAsEmpty)
+{
+    for (int code : {fLEN, fUPPER}) {
+        stackentry *reference = push();
+        reference->type = stNUMBERARRAYREF;
+        reference->pointer = my_strdup("a");
+        testing::internal::CaptureStderr();
+        run(code);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(messages.find("expected a string or a number but found a reference to a "
+                                "numeric array"),
+                  std::string::npos)
+            << "code " << code;
+        if (code == fLEN)
+            EXPECT_EQ(pop_number(), 0);
+        else
+            EXPECT_STREQ(pop_string(), "");
+        while (stack_depth() > 0)
+            pop(stANY);
+    }
+}
+
 TEST_F(Dispatch, UnassignedCodesPopTheirArgumentsAndPushNothing)
 {
     for (int code : {8, 65, 96, 109, 115, 117, 120}) {
