@@ -53,7 +53,8 @@ double memory_limit()
 // counts the empty strings that a string array's elements get.
 void *allocate_elements(double count, std::size_t size, double needed)
 {
-    if (needed >= static_cast<double>(LONG_MAX / 2) || needed > memory_limit())
+    if (needed >= static_cast<double>(LONG_MAX / 2) || needed > memory_limit() ||
+        (allocation_limit < MAX_ALLOCATION && needed > static_cast<double>(allocation_limit)))
         allocation_failed(needed);
     const double bytes = count * static_cast<double>(size);
     void *block = std::calloc(static_cast<std::size_t>(count), size);

@@ -393,11 +393,13 @@ void yyerror(const char *message)
     error(eERROR, buffer);
 }
 
+std::size_t allocation_limit = MAX_ALLOCATION;
+
 void *my_malloc(std::size_t size)
 {
     // Larger requests fail like exhausted memory, before the system's allocator promises
     // memory it may not have.
-    void *memory = size <= MAX_ALLOCATION ? std::malloc(size + 4) : nullptr;
+    void *memory = size <= allocation_limit ? std::malloc(size + 4) : nullptr;
     if (!memory) {
         errorf(eFATAL, "Can't malloc %zu bytes of memory", size);
         leave_interpreter(1);

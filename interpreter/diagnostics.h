@@ -33,6 +33,10 @@ void yyerror(const char *message);
 // The largest block my_malloc hands out: every length, count and size of one string, array
 // or buffer then fits an int. Larger requests end the run with "Can't malloc".
 constexpr std::size_t MAX_ALLOCATION = 2147483647 - 4;
+// The largest block my_malloc, a growing string or an array's elements may take:
+// MAX_ALLOCATION (arrays: the machine's memory), lowered by the fuzz driver only, so that an
+// input asking for gigabytes ends with "Can't malloc" instead of exhausting its memory.
+extern std::size_t allocation_limit;
 void *my_malloc(std::size_t size);
 void my_free(void *pointer);
 char *my_strdup(const char *text);

@@ -334,7 +334,7 @@ inline bool for_goes_on(double v, double start, double limit, double step)
 // way of a run, so the accumulator and the operation stay in registers. Returns the command
 // to go on with, or null with *failed set to the command that must run through its
 // routine. Without an operation, returns nothing and publishes the handlers' addresses.
-__attribute__((noinline)) command *run_fused(const fused_op *op, command **failed)
+[[gnu::noinline]] command *run_fused(const fused_op *op, command **failed)
 {
     // The operations of fused runs (fused.h), in the order of their kinds.
     static const void *const handlers[] = {
@@ -781,10 +781,12 @@ inline bool run_routine(command *cmd)
 }
 
 // The run without the trace. Every inline form ends in a dispatch of its own (the labels'
-// addresses), so the processor predicts each form's successor separately. Nothing of the
-// inline forms can end the run, switch the trace on or need a signal's error, so those are
-// checked only around the routines and at jumps. `current` stays exact, so that even a
-// failed allocation names the right line. Returns as soon as the trace is switched on.
+// addresses), so the processor predicts each form's successor separately. Where a push or
+// a jump reached a second time starts a fused run of numeric commands (fused.h), run_fused
+// takes over until a command it cannot run. Nothing of the inline forms can end the run,
+// switch the trace on or need a signal's error, so those are checked only around the
+// routines and at jumps. `current` stays exact, so that even a failed allocation names the
+// right line. Returns as soon as the trace is switched on.
 void run_untraced()
 {
     static void *const forms[] = {

@@ -11,9 +11,10 @@
 
 namespace {
 
-// The longest list of commands of a run, and the most operations of all runs together.
+// The longest list of commands of a run, and the most operations of all runs together
+// (64 MB of them).
 constexpr int MAX_COMMANDS = 250;
-constexpr std::size_t MAX_OPERATIONS = 1000000;
+constexpr std::size_t MAX_OPERATIONS = (std::size_t{64} << 20) / sizeof(fused_op);
 
 using op_kind = fused_kind;
 
@@ -700,7 +701,7 @@ const fused_run *keep(std::unique_ptr<fused_run> run, const void *const *handler
 
 const fused_run *build_fused_run(command *start, const void *const *handlers)
 {
-    // Past this many operations in all (about 100 MB), code runs command by command.
+    // Past that many operations in all, code runs command by command.
     if (operations_kept > MAX_OPERATIONS)
         return &fused_none;
     auto run = std::make_unique<fused_run>();

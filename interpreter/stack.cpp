@@ -146,13 +146,13 @@ char *string_with_room(char *text, std::size_t needed, bool generous)
 {
     if (text && malloc_usable_size(text) >= needed + SLACK)
         return text;
-    if (needed > MAX_ALLOCATION)
+    if (needed > allocation_limit)
         string_allocation_failed(needed);
     void *grown = nullptr;
     // The doubled room is only a wish: when it cannot be had, the exact size decides.
     if (generous)
-        grown = std::realloc(text, (needed <= MAX_ALLOCATION / 2 ? 2 * needed : MAX_ALLOCATION) +
-                                       SLACK);
+        grown = std::realloc(
+            text, (needed <= allocation_limit / 2 ? 2 * needed : allocation_limit) + SLACK);
     if (!grown)
         grown = std::realloc(text, needed + SLACK);
     if (!grown)

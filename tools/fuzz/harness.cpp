@@ -265,6 +265,8 @@ bool compile(const std::uint8_t *data, std::size_t size)
 {
     sandbox active;
     reset_interpreter();
+    // Blocks of up to 64 MB: a string of gigabytes would exhaust the fuzzer's memory limit.
+    allocation_limit = std::size_t{64} << 20;
     infolevel = eWARNING;
     std::snprintf(library_path, sizeof library_path, "%s", "");
     is_bound = 0;
