@@ -36,11 +36,16 @@ char *copy_of(const char *text, std::size_t length)
 }
 } // namespace
 
+// Only the bytes up to `to` are measured, so that mid$(t$, i, 1) over a long text takes
+// time by the part it returns, not by the whole text.
 char *fromto(const char *text, long long from, long long to)
 {
-    const long long length = static_cast<long long>(std::strlen(text));
     if (from < 0)
         from = 0;
+    if (to < from)
+        return copy_of("", 0);
+    const long long length =
+        static_cast<long long>(strnlen(text, static_cast<std::size_t>(to) + 1));
     if (to >= length)
         to = length - 1;
     if (to < from || from >= length)
