@@ -29,7 +29,9 @@ char *fn_time();
 bool do_glob(const char *text, const char *pattern);
 
 // PUSHSTRSYM of `sym` on the run without the trace, when the commands after it allow it:
-// `len(v$)` pushes the length and skips the FUNCTION; `v$ = <expression with v$>` whose
+// `len(v$)` pushes the length and skips the FUNCTION; a computing function of v$ and
+// constants or variables, such as `mid$(v$, i, 1)`, pushes its result from v$ itself and
+// skips the other pushes and the FUNCTION; `v$ = <expression with v$>` whose
 // other commands neither read v$ nor leave the straight path lends v$'s block to the entry
 // instead of copying it, since the statement's POPSTRSYM v$ replaces it anyway. Returns
 // false when the routine must push a copy. What the commands allow is decided on the
