@@ -766,8 +766,13 @@ inline bool run_routine(command *cmd)
 {
     if (signal_arrived)
         raise_signal_error();
-    if (debugging())
+    if (debugging()) {
+        // A trace line costs as much as the stack is deep, so the jump budget counts the
+        // traced commands too.
+        if (step_budget && --step_budget == 0)
+            leave_interpreter(STEP_BUDGET_EXIT);
         std_diag("executing", cmd->type, cmd->name);
+    }
     const unsigned type = static_cast<unsigned>(cmd->type);
     if (type - 1 >= 266u) {
         report_not_implemented(cmd->type);

@@ -50,8 +50,9 @@ extern int print_docu, hold_docu;
 extern volatile std::sig_atomic_t signal_arrived;
 extern const char *explanation[NUM_TYPECODES];
 // When not 0, the run ends (leave_interpreter(STEP_BUDGET_EXIT)) after this many GOTO,
-// GOSUB and CALL commands: every loop and every recursion passes one, and the straight path
-// of the executor stays untouched. Set by the fuzz driver only.
+// GOSUB and CALL commands, and commands traced at the debug level: every loop and every
+// recursion passes one, and the straight path of the executor stays untouched. Set by the
+// fuzz driver only.
 extern long long step_budget;
 constexpr int STEP_BUDGET_EXIT = 125;
 
