@@ -1,17 +1,19 @@
-// Fused runs of numeric commands: a straight run of constant and variable pushes,
-// arithmetic, comparisons, logical operators, pure numeric functions, numeric array
-// elements, stores into variables and elements and a closing DECIDE, evaluated on a small
-// local stack instead of the value stack, command by command. For the executor's run
-// without the trace only; fused.cpp builds the runs, the executor runs them.
+// Fused runs of numeric commands: constant and variable pushes, arithmetic, comparisons,
+// logical operators with their shortcuts, pure numeric functions, numeric array elements,
+// stores into variables and elements, DECIDE, resolved GOTOs and FOR passes, evaluated on a
+// small local stack instead of the value stack, command by command. A run follows the true
+// way of a DECIDE and every jump; a way that lands on a command the run holds stays in the
+// run, so a loop that only computes runs inside one. For the executor's run without the
+// trace only; fused.cpp builds the runs, the executor runs them.
 //
-// A run is built once for the command it starts at (when the executor first arrives there)
-// and refers to its commands, never copies what they may change: a variable's symbol is
-// read through its command at every pass, so a cache emptied by CLEARREFS is seen.
-// Everything a run does is what its commands would do, in the same order. Where one of
-// them could fail or take a path the run does not know (a name not resolved yet, an
-// element out of range, a division by almost zero, a GOTO not resolved yet) the values
-// computed so far go to the value stack, exactly as the commands before would have left
-// them, and that command runs through its routine.
+// A run is built for the command it starts at (a push, or a jump's target) when the
+// executor arrives there a second time, and refers to its commands, never copies what they
+// may change: a variable's symbol is read through its command at every pass, so a cache
+// emptied by CLEARREFS is seen. Everything a run does is what its commands would do, in the
+// same order. Where one of them could fail or take a path the run does not know (a name not
+// resolved yet, an element out of range, a division by almost zero, a GOTO not resolved
+// yet) the values computed so far go to the value stack, exactly as the commands before
+// would have left them, and that command runs through its routine.
 //
 // The runs are code for an accumulator machine: the top of the simulated stack is kept in a
 // local double, the entries below it in a small array whose slots are known when the run is
