@@ -2,8 +2,8 @@
 // a start once and records the operations, tracking the simulated stack.
 #include "interpreter/fused.h"
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
