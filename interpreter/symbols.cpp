@@ -385,24 +385,8 @@ void popsymlist_full()
     symstack *list = symhead;
     if (!list || list == symroot)
         return;
-    int count = 0;
-    // A number owns nothing, and says so only at the debug level.
     const bool traced = debugging();
-    for (symbol *s = list->first; s; s = s->next) {
-        if (traced || s->link || s->type != syNUMBER)
-            release_symbol(s);
-        // As in popsymlist: only the first local of its number hides one of another list.
-        if (!s->shadow || s->shadow->owner != list)
-            local_index[s->key] = s->shadow;
-        count++;
-    }
-    if (count && spare_records.symbol_count + count <= SPARE_LIMIT) {
-        list->last->next = spare_records.symbols;
-        spare_records.symbols = list->first;
-        spare_records.symbol_count += count;
-    } else {
-        free_symbol_records(list->first);
-    }
+    const int count = release_locals(list, traced);
     if (traced)
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
     symhead = list->outer;

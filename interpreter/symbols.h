@@ -118,20 +118,14 @@ inline void pushsymlist()
     symhead = list;
 }
 
-// Frees the innermost list and its symbols (not the global list).
-inline void popsymlist()
+// Releases the symbols of `list` (what they own, their places in the local index, their
+// records) and returns how many there were. A number owns nothing, and says so only when
+// `traced`.
+inline int release_locals(symstack *list, bool traced)
 {
-    symstack *list = symhead;
-    if (!list || list == symroot)
-        return;
-    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
-        popsymlist_full();
-        return;
-    }
     int count = 0;
     for (symbol *s = list->first; s; s = s->next) {
-        // A number owns nothing.
-        if (s->link || s->type != syNUMBER)
+        if (traced || s->link || s->type != syNUMBER)
             release_symbol(s);
         // The first local of its number in this list hides one of an outer list (or none);
         // a later one of the same number hides only that first one.
@@ -148,6 +142,20 @@ inline void popsymlist()
     } else {
         free_symbol_records(list->first);
     }
+    return count;
+}
+
+// Frees the innermost list and its symbols (not the global list).
+inline void popsymlist()
+{
+    symstack *list = symhead;
+    if (!list || list == symroot)
+        return;
+    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
+        popsymlist_full();
+        return;
+    }
+    release_locals(list, false);
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = spare_records.lists;
