@@ -659,6 +659,22 @@ store_element1_folded: {
         acc = fstack[op->slot];
     NEXT_OP();
 }
+f_STORE_ELEMENT1_VK:
+    OPERANDS_LK();
+    goto store_element1_both;
+f_STORE_ELEMENT1_VV:
+    OPERANDS_LV();
+store_element1_both: {
+    // The index variable's and the value's pushes folded in: `cmd` is the index's push,
+    // the DOARRAY two commands on.
+    double *e = settled_number_element_at(op->cmd->next->next, left);
+    if (!e)
+        goto fused_fail_both;
+    *e = operand;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
+}
 f_SHORT_AND:
     if (acc != 0)
         NEXT_OP();
@@ -721,6 +737,30 @@ f_FOR_FOLDED: {
 }
     // A command the run cannot take runs through its routine, after the entries before it
     // (and the operands folded in that were pushed before it) went to the value stack.
+f_FOR_TAIL: {
+    // The same with the start computed before (in the accumulator) and the limit and step
+    // folded in: `cmd` is the limit's push, the step's follows, then the SKIPONCE.
+    if (op->limit_var) {
+        if (!(sym = fused_variable(op->limit_var)))
+            goto fused_fail;
+        left = sym->value;
+    } else {
+        left = op->limit;
+    }
+    if (op->step_var) {
+        if (!(sym = fused_variable(op->step_var)))
+            goto fused_fail_left;
+        operand = sym->value;
+    } else {
+        operand = op->constant;
+    }
+    if (op->skip->tag)
+        goto fused_fail_both;
+    double v;
+    if (!for_increment(op, operand, &v))
+        goto fused_fail_both;
+    DECIDED(for_goes_on(v, acc, left, operand));
+}
 fused_fail_start:
     // The limit's variable is not resolved: the start was pushed.
     *failed = hand_over(op, fstack, acc, {op->start}, op->limit_var);

@@ -484,8 +484,19 @@ class builder {
             return false;
         fused_op *op;
         if (fused_op *push = n == 1 ? foldable_push(c) : nullptr) {
-            push->kind = push->kind == opPUSHK ? opSTORE_ELEMENT1K : opSTORE_ELEMENT1V;
-            op = push;
+            // The value's push folded in, and then the index variable's load before it.
+            const bool constant = push->kind == opPUSHK;
+            const std::size_t count = run_.ops.size();
+            fused_op *index = count >= 2 ? &run_.ops[count - 2] : nullptr;
+            if (index && index->kind == opLOADV && index->cmd->next == push->cmd) {
+                index->kind = constant ? opSTORE_ELEMENT1_VK : opSTORE_ELEMENT1_VV;
+                index->constant = push->constant;
+                run_.ops.pop_back();
+                op = index;
+            } else {
+                push->kind = constant ? opSTORE_ELEMENT1K : opSTORE_ELEMENT1V;
+                op = push;
+            }
         } else {
             op = &emit(n == 1 ? opSTORE_ELEMENT1 : opSTORE_ELEMENT, c);
             op->count = static_cast<unsigned char>(n);
@@ -544,7 +555,8 @@ class builder {
         }
         if (!is_for_increment(increment->jump))
             return nullptr;
-        fused_op &op = fold_for_head(c) ? run_.ops.back() : emit(opFOR_PASS, c);
+        fused_op &op = fold_for_head(c) || fold_for_tail(c) ? run_.ops.back()
+                                                            : emit(opFOR_PASS, c);
         op.aux = increment->jump->next;
         op.more[0] = op.aux->next->next;
         op.more[1] = op.more[0]->next;
@@ -576,6 +588,32 @@ class builder {
         pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
         pass.skip = skip;
         run_.ops.resize(n - 3);
+        run_.ops.push_back(pass);
+        return true;
+    }
+
+    // A limit and a step, each a constant or a variable, pushed right before `skip` on a
+    // computed start become part of the pass (FOR_TAIL).
+    bool fold_for_tail(command *skip)
+    {
+        const std::size_t n = run_.ops.size();
+        if (n < 2)
+            return false;
+        const fused_op &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
+        const auto pushed = [](const fused_op &op) {
+            return op.kind == opPUSHK || op.kind == opPUSHV;
+        };
+        if (!pushed(limit) || !pushed(step) || limit.depth != 1 || limit.markers ||
+            limit.cmd->next != step.cmd || step.cmd->next != skip)
+            return false;
+        fused_op pass = limit;
+        pass.kind = opFOR_TAIL;
+        pass.limit = limit.constant;
+        pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
+        pass.constant = step.constant;
+        pass.step_var = step.kind == opPUSHV ? step.cmd : nullptr;
+        pass.skip = skip;
+        run_.ops.resize(n - 2);
         run_.ops.push_back(pass);
         return true;
     }

@@ -53,8 +53,9 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // DECIDE, the end of a run, and the pass of a FOR loop.
 #define FUSED_OTHER_OPS(X)                                                                     \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
-    X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(SHORT_AND)       \
-    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS) X(FOR_FOLDED)
+    X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(STORE_ELEMENT1_VK) \
+    X(STORE_ELEMENT1_VV) X(SHORT_AND)                                                           \
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
 
 enum fused_kind : unsigned char {
 #define FUSED_FORMS(name)                                                                      \
@@ -100,9 +101,10 @@ struct fused_op {
     command *aux;
     command *more[2];
     // A FOR pass with its head folded in: a constant start and step (in `constant`), a
-    // constant limit or a variable's, and the loop's SKIPONCE.
+    // constant limit or a variable's, and the loop's SKIPONCE; with only the head's tail
+    // folded in (the start computed before it), the step may be a variable's too.
     double start, limit;
-    command *limit_var, *skip;
+    command *limit_var, *step_var, *skip;
     // A taken shortcut goes on here (after its AND or OR).
     const fused_op *target;
     double constant;
