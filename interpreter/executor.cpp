@@ -621,60 +621,44 @@ f_STORE: {
         acc = fstack[op->slot];
     NEXT_OP();
 }
+    // An element stored: the rest of the stack is as the DOARRAY leaves it.
+#define STORE_INTO(element, value, fail)                                                       \
+    do {                                                                                       \
+        double *element_ = (element);                                                          \
+        if (!element_)                                                                         \
+            goto fail;                                                                         \
+        *element_ = (value);                                                                   \
+        if (op->reload)                                                                        \
+            acc = fstack[op->slot];                                                            \
+        NEXT_OP();                                                                             \
+    } while (0)
 f_STORE_ELEMENT: {
     // The value in the accumulator, the indices below it.
     double index[MAX_DIMENSIONS];
     const unsigned n = op->count, last = op->depth - 1u;
     for (unsigned i = 0; i < n; i++)
         index[i] = fstack[last - 1 - i];
-    double *e = fused_element(op->cmd, index, n);
-    if (!e)
-        goto fused_fail;
-    *e = acc;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
+    STORE_INTO(fused_element(op->cmd, index, n), acc, fused_fail);
 }
-f_STORE_ELEMENT1: {
-    double *e = settled_number_element_at(op->cmd, fstack[op->depth - 2u]);
-    if (!e)
-        goto fused_fail;
-    *e = acc;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
+f_STORE_ELEMENT1:
+    STORE_INTO(settled_number_element_at(op->cmd, fstack[op->depth - 2u]), acc, fused_fail);
 f_STORE_ELEMENT1K:
     OPERAND_K();
     goto store_element1_folded;
 f_STORE_ELEMENT1V:
     OPERAND_V();
-store_element1_folded: {
+store_element1_folded:
     // The value's push folded in: the index is in the accumulator.
-    double *e = settled_number_element_at(op->cmd->next, acc);
-    if (!e)
-        goto fused_fail_pushed;
-    *e = operand;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
+    STORE_INTO(settled_number_element_at(op->cmd->next, acc), operand, fused_fail_pushed);
 f_STORE_ELEMENT1_VK:
     OPERANDS_LK();
     goto store_element1_both;
 f_STORE_ELEMENT1_VV:
     OPERANDS_LV();
-store_element1_both: {
+store_element1_both:
     // The index variable's and the value's pushes folded in: `cmd` is the index's push,
     // the DOARRAY two commands on.
-    double *e = settled_number_element_at(op->cmd->next->next, left);
-    if (!e)
-        goto fused_fail_both;
-    *e = operand;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
-}
+    STORE_INTO(settled_number_element_at(op->cmd->next->next, left), operand, fused_fail_both);
 f_SHORT_AND:
     if (acc != 0)
         NEXT_OP();
@@ -735,8 +719,6 @@ f_FOR_FOLDED: {
         goto fused_fail_head;
     DECIDED(for_goes_on(v, op->start, operand, op->constant));
 }
-    // A command the run cannot take runs through its routine, after the entries before it
-    // (and the operands folded in that were pushed before it) went to the value stack.
 f_FOR_TAIL: {
     // The same with the start computed before (in the accumulator) and the limit and step
     // folded in: `cmd` is the limit's push, the step's follows, then the SKIPONCE.
@@ -761,6 +743,8 @@ f_FOR_TAIL: {
         goto fused_fail_both;
     DECIDED(for_goes_on(v, acc, left, operand));
 }
+    // A command the run cannot take runs through its routine, after the entries before it
+    // (and the operands folded in that were pushed before it) went to the value stack.
 fused_fail_start:
     // The limit's variable is not resolved: the start was pushed.
     *failed = hand_over(op, fstack, acc, {op->start}, op->limit_var);
@@ -784,6 +768,7 @@ fused_fail_pushed:
 fused_fail:
     *failed = hand_over(op, fstack, acc, {}, op->cmd);
     return nullptr;
+#undef STORE_INTO
 #undef DECIDED
 #undef TAKE
 #undef OPERANDS_LV
