@@ -1079,6 +1079,25 @@ do_symlist:
         popsymlist();
     NEXT(cmd->next);
 do_clearrefs:
+    // A subroutine's exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN runs in one step when
+    // RETVAL and RET_FROM_FUN would take their inline forms: the value returned is of the
+    // subroutine's kind, with the call's address under it.
+    if (cmd->pointer && cmd->next->type == cPOPSYMLIST) {
+        const command *value = cmd->next->next;
+        if (value->type == cRETVAL && value->args == value->tag &&
+            value->next->type == cRET_FROM_FUN && stackhead != stackroot) {
+            stackentry *ret = stackhead->next->next;
+            if (ret != stackroot && ret->type == stRETADDCALL) {
+                clearrefs(cmd);
+                popsymlist();
+                swap_top_entries();
+                stackhead = ret;
+                command *call = static_cast<command *>(ret->pointer);
+                ret->pointer = nullptr;
+                NEXT(call->next);
+            }
+        }
+    }
     clearrefs(cmd);
     NEXT(cmd->next);
 do_retval:
@@ -1090,6 +1109,17 @@ do_qcall:
     // A call is a jump: a recorded signal and the jump budget are the routine's business.
     if (signal_arrived || step_budget)
         goto routine;
+    {
+        // A subroutine whose parameters are all numbers enters in one step (enter_call).
+        command *entry = cmd->jump->next;
+        if (entry->type == cPUSHSYMLIST) {
+            call_plan *plan = entry->pointer ? static_cast<call_plan *>(entry->pointer)
+                                             : plan_call(entry);
+            if (plan != &no_plan)
+                if (command *body = enter_call(cmd, plan))
+                    NEXT(body);
+        }
+    }
     push_call_return(cmd);
     NEXT(cmd->jump->next);
 do_ret_from_fun:

@@ -43,6 +43,9 @@ std::vector<std::unique_ptr<cache_fields>> ref_lists;
 // The storage behind local_index, one slot per name's number.
 std::vector<symbol *> local_slots;
 
+// Every call plan of the run, kept until the next run (their entry commands point at them).
+std::vector<std::unique_ptr<call_plan>> call_plans;
+
 void clear_local_index()
 {
     local_slots.clear();
@@ -340,6 +343,7 @@ namespace {
     key_names.clear();
     clear_local_index();
     ref_lists.clear();
+    call_plans.clear();
     for (symbol *s = spare_records.symbols; s; s = s->next)
         s->key = 0;
 }
@@ -373,6 +377,7 @@ void pushsymlist_full()
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
+    list->plan = nullptr;
     if (symhead)
         symhead->inner = list;
     else
@@ -717,6 +722,93 @@ void numparam(command *cmd)
     if (!cmd->args)
         cmd->args = parameter_shape(cmd, key);
     take_parameters(cmd, cmd->args);
+}
+
+call_plan no_plan;
+
+call_plan::~call_plan()
+{
+    for (symbol *block : spares)
+        free_record_block(this, block);
+}
+
+namespace {
+// The plan of an entry of the planned shape (see call_plan), or null.
+std::unique_ptr<call_plan> make_plan(command *entry)
+{
+    command *clear = entry->next;
+    if (clear->type != cCLEARREFS || clear->pointer)
+        return nullptr;
+    command *count = clear->next;
+    if (count->type != cNUMPARAM)
+        return nullptr;
+    if (!count->pointer)
+        name_numparams(count);
+    if (!count->args)
+        count->args = parameter_shape(count, count->tag);
+    const int shape = count->args;
+    if ((shape - 1) % 2 == 0)
+        return nullptr;
+    auto plan = std::make_unique<call_plan>();
+    plan->params = (shape - 1) / 2;
+    plan->keys.push_back(count->tag);
+    plan->names.push_back(static_cast<const char *>(count->pointer));
+    command *last = count;
+    for (int i = 0; i < plan->params; i++) {
+        command *require = last->next, *make = require->next;
+        if (require->args != stNUMBER)
+            return nullptr;
+        plan->keys.push_back(make->tag);
+        plan->names.push_back(make->name);
+        last = make->next;
+    }
+    plan->clear = clear;
+    plan->numparam = count;
+    plan->body = last->next->next->next; // past REQUIRE (nothing) and POP
+    for (int key : plan->keys)
+        if (static_cast<unsigned>(key) >= local_index_size)
+            grow_local_index();
+    return plan;
+}
+} // namespace
+
+call_plan *plan_call(command *entry)
+{
+    std::unique_ptr<call_plan> plan = make_plan(entry);
+    call_plan *result = plan ? plan.get() : &no_plan;
+    if (plan)
+        call_plans.push_back(std::move(plan));
+    entry->pointer = result;
+    return result;
+}
+
+symbol *new_record_block(call_plan *plan)
+{
+    // A failed allocation names the subroutine's line.
+    current = plan->numparam;
+    const int records = plan->params + 1;
+    auto *block = static_cast<symbol *>(my_malloc(sizeof(symbol) * records));
+    for (int i = 0; i < records; i++) {
+        symbol *sym = block + i;
+        sym->type = syNUMBER;
+        sym->link = nullptr;
+        sym->next = i + 1 < records ? sym + 1 : nullptr;
+        sym->name = my_strdup(plan->names[i]);
+        sym->pointer = nullptr;
+        sym->value = 0;
+        sym->name_room = static_cast<unsigned>(std::strlen(sym->name) + 1);
+        sym->key = plan->keys[i];
+        sym->owner = nullptr;
+        sym->shadow = nullptr;
+    }
+    return block;
+}
+
+void free_record_block(call_plan *plan, symbol *block)
+{
+    for (int i = 0; i <= plan->params; i++)
+        my_free(block[i].name);
+    my_free(block);
 }
 
 void create_predefined_symbols()

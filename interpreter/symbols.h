@@ -6,6 +6,7 @@
 
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
+#include "interpreter/stack.h"
 
 struct symstack;
 
@@ -30,14 +31,46 @@ struct symbol {
     symbol *shadow;
 };
 
+struct call_plan;
+
 struct symstack {
     symbol *first;
     symbol *last; // appending stays O(1)
     symstack *inner;
     symstack *outer;
+    // The planned call whose block of records starts the list (see enter_call), or null.
+    call_plan *plan;
 };
 
 extern symstack *symroot, *symhead;
+
+// What a call of a subroutine whose parameters are all numbers does on entry, worked out on
+// its first call without the trace: PUSHSYMLIST, CLEARREFS, NUMPARAM and the parameters'
+// REQUIRE MAKELOCAL POPDBLSYM, then REQUIRE POP for the argument marker. The locals these
+// make (numparams, then the parameters) are always the same names in the same order, so
+// each call takes them as one block of records made for this subroutine, names in place,
+// and gives the block back when its list is popped.
+struct call_plan {
+    int params;              // the numeric parameters; a block holds params + 1 records
+    std::vector<int> keys;   // the name numbers of numparams and the parameters
+    std::vector<const char *> names; // theirs, kept by the entry commands
+    command *clear;          // the opening CLEARREFS
+    command *numparam;       // where an allocation failure is reported
+    command *body;           // the command after the marker's POP
+    std::vector<symbol *> spares; // blocks given back, for the next calls
+    ~call_plan();
+};
+
+// The plan of a subroutine whose calls run their entry commands one by one.
+extern call_plan no_plan;
+// The plan of the subroutine whose PUSHSYMLIST is `entry`, worked out once and kept in the
+// command's `pointer`; no_plan when its entry is of another shape.
+call_plan *plan_call(command *entry);
+// A new block of the plan's records, linked and named; its values, owners and shadows are
+// the caller's to set.
+symbol *new_record_block(call_plan *plan);
+// Frees a block that no spare place is left for.
+void free_record_block(call_plan *plan, symbol *block);
 
 symbol *get_sym(const char *name, int type, int mode);
 // The number of a name: names are compared by these numbers, so a lookup costs no string
@@ -114,8 +147,19 @@ inline void pushsymlist()
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
+    list->plan = nullptr;
     symhead->inner = list;
     symhead = list;
+}
+
+
+// Keeps a block whose list was popped for the next call, as far as the cap allows.
+inline void give_back_block(call_plan *plan, symbol *block)
+{
+    if (plan->spares.size() < static_cast<std::size_t>(SPARE_LIMIT))
+        plan->spares.push_back(block);
+    else
+        free_record_block(plan, block);
 }
 
 // Releases the symbols of `list` (what they own, their places in the local index, their
@@ -133,14 +177,24 @@ inline int release_locals(symstack *list, bool traced)
             local_index[s->key] = s->shadow;
         count++;
     }
+    symbol *pooled = list->first;
+    int pooled_count = count;
+    if (list->plan) {
+        // The block goes back to its plan; locals made after it go to the pool.
+        symbol *block_end = list->first + list->plan->params;
+        pooled = block_end->next;
+        pooled_count -= list->plan->params + 1;
+        block_end->next = nullptr;
+        give_back_block(list->plan, list->first);
+    }
     // The records go back to the pool in list order, so the next call takes them in the
     // order it creates its locals again and finds each name already in place.
-    if (count && spare_records.symbol_count + count <= SPARE_LIMIT) {
+    if (pooled_count && spare_records.symbol_count + pooled_count <= SPARE_LIMIT) {
         list->last->next = spare_records.symbols;
-        spare_records.symbols = list->first;
-        spare_records.symbol_count += count;
-    } else {
-        free_symbol_records(list->first);
+        spare_records.symbols = pooled;
+        spare_records.symbol_count += pooled_count;
+    } else if (pooled_count) {
+        free_symbol_records(pooled);
     }
     return count;
 }
@@ -207,6 +261,56 @@ inline void clearrefs(command *cmd)
     for (; slot != end; ++slot)
         **slot = nullptr;
 }
+inline symbol *take_record_block(call_plan *plan)
+{
+    if (plan->spares.empty())
+        return new_record_block(plan);
+    symbol *block = plan->spares.back();
+    plan->spares.pop_back();
+    return block;
+}
+
+// The entry of a planned call made by `call`, when each of its commands would take its
+// inline form: the arguments (as many numbers as there are parameters) are on top of the
+// marker. Leaves the stack, the symbol lists and the caches as those commands would and
+// returns the first command of the body; else changes nothing and returns null.
+inline command *enter_call(command *call, call_plan *plan)
+{
+    const int params = plan->params;
+    stackentry *e = stackhead->next;
+    for (int i = 0; i < params; i++, e = e->next)
+        if (e->type != stNUMBER)
+            return nullptr;
+    if (e->type != stFREE)
+        return nullptr;
+    stackentry *marker = e;
+    symbol *block = take_record_block(plan);
+    // The last argument is on top, and the last parameter's record is the last one.
+    e = stackhead->next;
+    for (int i = params; i > 0; i--, e = e->next)
+        block[i].value = e->value;
+    block[0].value = params;
+    stackhead = marker;
+    stackentry *ret = push();
+    ret->type = stRETADDCALL;
+    ret->pointer = call;
+    ret->value = 0;
+    pushsymlist();
+    symstack *list = symhead;
+    list->first = block;
+    list->last = block + params;
+    list->plan = plan;
+    const int *key = plan->keys.data();
+    for (int i = 0; i <= params; i++) {
+        symbol *s = block + i;
+        s->owner = list;
+        s->shadow = local_index[key[i]];
+        local_index[key[i]] = s;
+    }
+    clearrefs(plan->clear);
+    return plan->body;
+}
+
 void makelocal(command *cmd);
 void makestatic(command *cmd);
 void numparam(command *cmd);
