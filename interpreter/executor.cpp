@@ -690,6 +690,23 @@ f_END:
         fused_spill(fstack, acc, op->depth, op->markers);
     }
     return op->aux;
+f_CALL: {
+    // The QCALL in `aux` enters its subroutine from here, as enter_call would after the
+    // run's entries went to the value stack: those below the marker go there, the
+    // arguments (the last one in the accumulator) into the new records. A recorded signal
+    // and the jump budget are the QCALL's business.
+    if (signal_arrived || budgeted)
+        goto f_END;
+    call_plan *plan = op->plan;
+    const unsigned params = static_cast<unsigned>(plan->params), below = op->depth - params - 1;
+    current = op->aux->prev;
+    if (below)
+        fused_spill(fstack, fstack[below - 1], below, op->markers);
+    symbol *block = take_record_block(plan);
+    for (unsigned i = 1; i <= params; i++)
+        block[i].value = i == params ? acc : fstack[below + i];
+    return open_activation(op->aux, plan, block);
+}
 f_FOR_PASS: {
     // A later pass of a FOR loop, at the jump back to its head: start and limit in the
     // array, the step in the accumulator; `cmd` is the SKIPONCE, `aux` and `more` the

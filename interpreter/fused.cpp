@@ -297,7 +297,31 @@ class builder {
             commands_ = 1; // whatever it held before may be too little
         }
         watch(c);
-        emit(opEND, c).aux = c;
+        fused_op &end = emit(opEND, c);
+        end.aux = c;
+        if (call_plan *plan = planned_call(c)) {
+            end.kind = opCALL;
+            end.plan = plan;
+        }
+    }
+
+    // The plan of the call `c` when the run leaves it its marker and as many arguments as
+    // the subroutine has parameters, all numbers; else null.
+    call_plan *planned_call(command *c) const
+    {
+        if (c->type != cQCALL || c->jump->next->type != cPUSHSYMLIST)
+            return nullptr;
+        command *entry = c->jump->next;
+        call_plan *plan =
+            entry->pointer ? static_cast<call_plan *>(entry->pointer) : plan_call(entry);
+        if (plan == &no_plan)
+            return nullptr;
+        const unsigned params = static_cast<unsigned>(plan->params);
+        if (depth_ < params + 1)
+            return nullptr;
+        const unsigned marker = depth_ - params - 1;
+        // The marker, and no other above it.
+        return markers_ >> marker == 1 ? plan : nullptr;
     }
 
     void transfer(fused_op &op, int way, command *target, bool may_stay = true)

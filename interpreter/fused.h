@@ -50,12 +50,13 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
 // marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
-// DECIDE, the end of a run, and the pass of a FOR loop.
+// DECIDE, the end of a run, the end at a planned call (its arguments taken from the run,
+// see enter_call), and the pass of a FOR loop.
 #define FUSED_OTHER_OPS(X)                                                                     \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(STORE_ELEMENT1_VK) \
     X(STORE_ELEMENT1_VV) X(SHORT_AND)                                                           \
-    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
 
 enum fused_kind : unsigned char {
 #define FUSED_FORMS(name)                                                                      \
@@ -107,6 +108,8 @@ struct fused_op {
     command *limit_var, *step_var, *skip;
     // A taken shortcut goes on here (after its AND or OR).
     const fused_op *target;
+    // A CALL's subroutine: its `aux` (a QCALL) has the marker and the arguments on top.
+    call_plan *plan;
     double constant;
     // A transfer's ways: out[1] when the decided value is true, the loop goes on or the
     // jump is taken, out[0] otherwise.

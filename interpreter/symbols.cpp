@@ -728,8 +728,10 @@ call_plan no_plan;
 
 call_plan::~call_plan()
 {
-    for (symbol *block : spares)
+    while (symbol *block = spares) {
+        spares = static_cast<symbol *>(block->pointer);
         free_record_block(this, block);
+    }
 }
 
 namespace {

@@ -57,7 +57,10 @@ struct call_plan {
     command *clear;          // the opening CLEARREFS
     command *numparam;       // where an allocation failure is reported
     command *body;           // the command after the marker's POP
-    std::vector<symbol *> spares; // blocks given back, for the next calls
+    // Blocks given back, for the next calls: linked through their first record's pointer,
+    // which a number's record does not use otherwise.
+    symbol *spares = nullptr;
+    int spare_count = 0;
     ~call_plan();
 };
 
@@ -154,19 +157,29 @@ inline void pushsymlist()
 
 
 // Keeps a block whose list was popped for the next call, as far as the cap allows.
-inline void give_back_block(call_plan *plan, symbol *block)
+[[gnu::always_inline]] inline void give_back_block(call_plan *plan, symbol *block)
 {
-    if (plan->spares.size() < static_cast<std::size_t>(SPARE_LIMIT))
-        plan->spares.push_back(block);
-    else
+    if (plan->spare_count < SPARE_LIMIT) {
+        block->pointer = plan->spares;
+        plan->spares = block;
+        plan->spare_count++;
+    } else {
         free_record_block(plan, block);
+    }
 }
 
 // Releases the symbols of `list` (what they own, their places in the local index, their
 // records) and returns how many there were. A number owns nothing, and says so only when
 // `traced`.
-inline int release_locals(symstack *list, bool traced)
+[[gnu::always_inline]] inline int release_locals(symstack *list, bool traced)
 {
+    if (call_plan *plan = list->plan; plan && !traced && list->last == list->first + plan->params) {
+        // A planned call's block alone: numbers of different names, which own nothing.
+        for (symbol *s = list->first; s <= list->last; s++)
+            local_index[s->key] = s->shadow;
+        give_back_block(plan, list->first);
+        return plan->params + 1;
+    }
     int count = 0;
     for (symbol *s = list->first; s; s = s->next) {
         if (traced || s->link || s->type != syNUMBER)
@@ -261,36 +274,25 @@ inline void clearrefs(command *cmd)
     for (; slot != end; ++slot)
         **slot = nullptr;
 }
-inline symbol *take_record_block(call_plan *plan)
+[[gnu::always_inline]] inline symbol *take_record_block(call_plan *plan)
 {
-    if (plan->spares.empty())
+    symbol *block = plan->spares;
+    if (!block)
         return new_record_block(plan);
-    symbol *block = plan->spares.back();
-    plan->spares.pop_back();
+    plan->spares = static_cast<symbol *>(block->pointer);
+    plan->spare_count--;
+    block->pointer = nullptr;
     return block;
 }
 
-// The entry of a planned call made by `call`, when each of its commands would take its
-// inline form: the arguments (as many numbers as there are parameters) are on top of the
-// marker. Leaves the stack, the symbol lists and the caches as those commands would and
-// returns the first command of the body; else changes nothing and returns null.
-inline command *enter_call(command *call, call_plan *plan)
+// The rest of a planned call's entry once `block` holds the arguments and the marker and
+// arguments are off the stack: the call's address, the new list with the block, the
+// caches emptied. Returns the first command of the body.
+[[gnu::always_inline]] inline command *open_activation(command *call, call_plan *plan,
+                                                       symbol *block)
 {
     const int params = plan->params;
-    stackentry *e = stackhead->next;
-    for (int i = 0; i < params; i++, e = e->next)
-        if (e->type != stNUMBER)
-            return nullptr;
-    if (e->type != stFREE)
-        return nullptr;
-    stackentry *marker = e;
-    symbol *block = take_record_block(plan);
-    // The last argument is on top, and the last parameter's record is the last one.
-    e = stackhead->next;
-    for (int i = params; i > 0; i--, e = e->next)
-        block[i].value = e->value;
     block[0].value = params;
-    stackhead = marker;
     stackentry *ret = push();
     ret->type = stRETADDCALL;
     ret->pointer = call;
@@ -309,6 +311,29 @@ inline command *enter_call(command *call, call_plan *plan)
     }
     clearrefs(plan->clear);
     return plan->body;
+}
+
+// The entry of a planned call made by `call`, when each of its commands would take its
+// inline form: the arguments (as many numbers as there are parameters) are on top of the
+// marker. Leaves the stack, the symbol lists and the caches as those commands would and
+// returns the first command of the body; else changes nothing and returns null.
+[[gnu::always_inline]] inline command *enter_call(command *call, call_plan *plan)
+{
+    const int params = plan->params;
+    stackentry *e = stackhead->next;
+    for (int i = 0; i < params; i++, e = e->next)
+        if (e->type != stNUMBER)
+            return nullptr;
+    if (e->type != stFREE)
+        return nullptr;
+    stackentry *marker = e;
+    symbol *block = take_record_block(plan);
+    // The last argument is on top, and the last parameter's record is the last one.
+    e = stackhead->next;
+    for (int i = params; i > 0; i--, e = e->next)
+        block[i].value = e->value;
+    stackhead = marker;
+    return open_activation(call, plan, block);
 }
 
 void makelocal(command *cmd);
