@@ -330,6 +330,20 @@ inline bool for_goes_on(double v, double start, double limit, double step)
     return (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
 }
 
+// The exit from `clear` on (is_plain_exit) in one step, with the value returned on top and
+// the call's address `ret` under it. Returns the command after the call.
+[[gnu::always_inline]] inline command *leave_call(command *clear, stackentry *ret)
+{
+    clearrefs(clear);
+    if (!close_planned_list())
+        popsymlist();
+    swap_top_entries();
+    stackhead = ret;
+    command *call = static_cast<command *>(ret->pointer);
+    ret->pointer = nullptr;
+    return call->next;
+}
+
 // Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
 // way of a run, so the accumulator and the operation stay in registers. Returns the command
 // to go on with, or null with *failed set to the command that must run through its
@@ -364,6 +378,7 @@ inline bool for_goes_on(double v, double start, double limit, double step)
     double acc = 0, left = 0, operand = 0;
     double fstack[FUSED_MAX_DEPTH];
     const symbol *sym;
+    command *next; // where a call or a return goes on
     goto *op->handler;
     // The operations of fused runs. Each ends in the dispatch of the next operation, or of
     // the command the run goes on with; a command the run cannot take runs through its
@@ -705,7 +720,33 @@ f_CALL: {
     symbol *block = take_record_block(plan);
     for (unsigned i = 1; i <= params; i++)
         block[i].value = i == params ? acc : fstack[below + i];
-    return open_activation(op->aux, plan, block);
+    next = open_activation(op->aux, plan, block);
+    goto fused_go_on;
+}
+f_RETURN: {
+    // The exit in `aux` (is_plain_exit), with the value returned in the accumulator: when
+    // the call's address is under it, the run returns from the call itself.
+    current = op->aux->prev;
+    fused_spill(fstack, acc, op->depth, op->markers);
+    stackentry *ret = stackhead->next->next;
+    if (ret == stackroot || ret->type != stRETADDCALL)
+        return op->aux;
+    current = op->aux;
+    next = leave_call(op->aux, ret);
+    goto fused_go_on;
+}
+fused_go_on: {
+    // The run starting at `next`, where the executor would start one, goes on here.
+    const int first = next->type;
+    if (first == cPUSHDBLSYM || first == cPUSHDBL || first == cPUSHFREE) {
+        if (const fused_run *run = fused_run_at(next, handlers)) {
+            current = next;
+            op = run->ops.data();
+            acc = left = operand = 0;
+            goto *op->handler;
+        }
+    }
+    return next;
 }
 f_FOR_PASS: {
     // A later pass of a FOR loop, at the jump back to its head: start and limit in the
@@ -1099,21 +1140,10 @@ do_clearrefs:
     // A subroutine's exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN runs in one step when
     // RETVAL and RET_FROM_FUN would take their inline forms: the value returned is of the
     // subroutine's kind, with the call's address under it.
-    if (cmd->pointer && cmd->next->type == cPOPSYMLIST) {
-        const command *value = cmd->next->next;
-        if (value->type == cRETVAL && value->args == value->tag &&
-            value->next->type == cRET_FROM_FUN && stackhead != stackroot) {
-            stackentry *ret = stackhead->next->next;
-            if (ret != stackroot && ret->type == stRETADDCALL) {
-                clearrefs(cmd);
-                popsymlist();
-                swap_top_entries();
-                stackhead = ret;
-                command *call = static_cast<command *>(ret->pointer);
-                ret->pointer = nullptr;
-                NEXT(call->next);
-            }
-        }
+    if (stackhead != stackroot && is_plain_exit(cmd)) {
+        stackentry *ret = stackhead->next->next;
+        if (ret != stackroot && ret->type == stRETADDCALL)
+            NEXT(leave_call(cmd, ret));
     }
     clearrefs(cmd);
     NEXT(cmd->next);

@@ -302,6 +302,9 @@ class builder {
         if (call_plan *plan = planned_call(c)) {
             end.kind = opCALL;
             end.plan = plan;
+        } else if (c->type == cCLEARREFS && depth_ && !(markers_ & bit(depth_ - 1)) &&
+                   is_plain_exit(c)) {
+            end.kind = opRETURN;
         }
     }
 

@@ -50,13 +50,14 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
 // marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
-// DECIDE, the end of a run, the end at a planned call (its arguments taken from the run,
-// see enter_call), and the pass of a FOR loop.
+// DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
+// see enter_call) and at a subroutine's exit (the value returned in the accumulator), and
+// the pass of a FOR loop.
 #define FUSED_OTHER_OPS(X)                                                                     \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(STORE_ELEMENT1_VK) \
     X(STORE_ELEMENT1_VV) X(SHORT_AND)                                                           \
-    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
+    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(RETURN) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
 
 enum fused_kind : unsigned char {
 #define FUSED_FORMS(name)                                                                      \
@@ -163,6 +164,17 @@ inline const fused_run *fused_run_at(command *start, const void *const *handlers
 void free_fused_runs();
 
 // What the evaluator shares with the builder's rules.
+
+// Whether `clear` starts a subroutine's exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN whose
+// RETVAL takes its inline form when the stack allows: the value is of the subroutine's kind.
+inline bool is_plain_exit(const command *clear)
+{
+    if (!clear->pointer || clear->next->type != cPOPSYMLIST)
+        return false;
+    const command *value = clear->next->next;
+    return value->type == cRETVAL && value->args == value->tag &&
+           value->next->type == cRET_FROM_FUN;
+}
 
 // The variable of a PUSHDBLSYM or POPDBLSYM, as the executor's own forms find it.
 inline symbol *fused_variable(command *cmd)

@@ -229,6 +229,26 @@ inline void popsymlist()
     spare_records.lists = list;
     spare_records.list_count++;
 }
+// popsymlist for the list of a planned call that holds its block alone, without the
+// trace; false (and nothing done) for any other list.
+[[gnu::always_inline]] inline bool close_planned_list()
+{
+    symstack *list = symhead;
+    call_plan *plan = list->plan;
+    if (!plan || list->last != list->first + plan->params ||
+        spare_records.list_count >= SPARE_LIMIT)
+        return false;
+    // Numbers of different names, which own nothing.
+    for (symbol *s = list->first; s <= list->last; s++)
+        local_index[s->key] = s->shadow;
+    give_back_block(plan, list->first);
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    list->outer = spare_records.lists;
+    spare_records.lists = list;
+    spare_records.list_count++;
+    return true;
+}
 void freesym(symbol *sym);
 // Value of a string variable: its string, or "" when it has none yet.
 const char *symbol_string(const symbol *sym);
