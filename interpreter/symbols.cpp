@@ -753,6 +753,7 @@ std::unique_ptr<call_plan> make_plan(command *entry)
         return nullptr;
     auto plan = std::make_unique<call_plan>();
     plan->params = (shape - 1) / 2;
+    plan->spare_limit = SPARE_LIMIT / (plan->params + 1);
     plan->keys.push_back(count->tag);
     plan->names.push_back(static_cast<const char *>(count->pointer));
     command *last = count;

@@ -61,6 +61,7 @@ struct call_plan {
     // which a number's record does not use otherwise.
     symbol *spares = nullptr;
     int spare_count = 0;
+    int spare_limit = 0; // as many records as the pool of single records may keep
     ~call_plan();
 };
 
@@ -159,7 +160,7 @@ inline void pushsymlist()
 // Keeps a block whose list was popped for the next call, as far as the cap allows.
 [[gnu::always_inline]] inline void give_back_block(call_plan *plan, symbol *block)
 {
-    if (plan->spare_count < SPARE_LIMIT) {
+    if (plan->spare_count < plan->spare_limit) {
         block->pointer = plan->spares;
         plan->spares = block;
         plan->spare_count++;
