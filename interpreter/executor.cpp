@@ -337,10 +337,19 @@ inline bool for_goes_on(double v, double start, double limit, double step)
     clearrefs(clear);
     if (!close_planned_list())
         popsymlist();
-    swap_top_entries();
-    stackhead = ret;
     command *call = static_cast<command *>(ret->pointer);
-    ret->pointer = nullptr;
+    stackentry *value = stackhead->next;
+    if (value->type == stNUMBER) {
+        // A number takes the address's entry, as RETVAL and RET_FROM_FUN leave it.
+        ret->type = stNUMBER;
+        ret->pointer = nullptr;
+        ret->value = value->value;
+        stackhead = value;
+    } else {
+        swap_top_entries();
+        stackhead = ret;
+        ret->pointer = nullptr;
+    }
     return call->next;
 }
 
@@ -726,6 +735,19 @@ f_CALL: {
 f_RETURN: {
     // The exit in `aux` (is_plain_exit), with the value returned in the accumulator: when
     // the call's address is under it, the run returns from the call itself.
+    if (op->depth == 1 && stackhead->next->type == stRETADDCALL) {
+        // The value alone: it takes the address's entry, as leave_call leaves a number.
+        stackentry *ret = stackhead->next;
+        current = op->aux;
+        clearrefs(op->aux);
+        if (!close_planned_list())
+            popsymlist();
+        next = static_cast<command *>(ret->pointer)->next;
+        ret->type = stNUMBER;
+        ret->pointer = nullptr;
+        ret->value = acc;
+        goto fused_go_on;
+    }
     current = op->aux->prev;
     fused_spill(fstack, acc, op->depth, op->markers);
     stackentry *ret = stackhead->next->next;
