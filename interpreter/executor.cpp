@@ -751,7 +751,7 @@ f_RETURN: {
     current = op->aux->prev;
     fused_spill(fstack, acc, op->depth, op->markers);
     stackentry *ret = stackhead->next->next;
-    if (ret == stackroot || ret->type != stRETADDCALL)
+    if (ret->type != stRETADDCALL)
         return op->aux;
     current = op->aux;
     next = leave_call(op->aux, ret);
@@ -1162,9 +1162,9 @@ do_clearrefs:
     // A subroutine's exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN runs in one step when
     // RETVAL and RET_FROM_FUN would take their inline forms: the value returned is of the
     // subroutine's kind, with the call's address under it.
-    if (stackhead != stackroot && is_plain_exit(cmd)) {
+    if (stackhead->next != stackroot && is_plain_exit(cmd)) {
         stackentry *ret = stackhead->next->next;
-        if (ret != stackroot && ret->type == stRETADDCALL)
+        if (ret->type == stRETADDCALL)
             NEXT(leave_call(cmd, ret));
     }
     clearrefs(cmd);
