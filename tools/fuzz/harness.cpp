@@ -10,10 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,8 @@
 
 namespace {
 bool sandboxed;
+// The sleeps of the input being run (see clock_nanosleep).
+int sandboxed_sleeps;
 
 // The libraries that `import` finds in the working directory: a chain five deep, so that
 // the nesting limit is reachable, and one with a subroutine and DATA.
@@ -111,6 +115,7 @@ struct sandbox {
         if (fchdir(work_fd) != 0)
             std::abort();
         sandboxed = true;
+        sandboxed_sleeps = 0;
     }
     ~sandbox()
     {
@@ -172,18 +177,32 @@ int nanosleep(const struct timespec *request, struct timespec *remaining)
 
 // Sleeps return at once while sandboxed; a sleep until a deadline of the monotonic clock
 // moves that clock on to it instead, so that a loop sleeping in slices until a deadline
-// (WAIT) ends at once too.
-long long monotonic_skew_ns;
+// (WAIT) ends at once too. WAIT sleeps in slices of a tenth of a second and may be given
+// 10^12 seconds, so the moves grow: the 16 n-th sleep of an input moves the clock 2^n times
+// as far as it asked. The skew is kept in whole seconds and nanoseconds, since it may hold
+// more nanoseconds than a long long.
+static timespec monotonic_skew;
+
+// a + b for b.tv_nsec in (-10^9, 10^9), normalised to 0 <= tv_nsec < 10^9.
+static timespec add_time(timespec a, timespec b)
+{
+    timespec sum{a.tv_sec + b.tv_sec, a.tv_nsec + b.tv_nsec};
+    if (sum.tv_nsec >= 1000000000L) {
+        sum.tv_sec++;
+        sum.tv_nsec -= 1000000000L;
+    } else if (sum.tv_nsec < 0) {
+        sum.tv_sec--;
+        sum.tv_nsec += 1000000000L;
+    }
+    return sum;
+}
 
 int clock_gettime(clockid_t clock, struct timespec *now)
 {
     static auto next = real<int (*)(clockid_t, struct timespec *)>("clock_gettime");
     const int result = next(clock, now);
-    if (result == 0 && clock == CLOCK_MONOTONIC && monotonic_skew_ns) {
-        const long long ns = now->tv_sec * 1000000000LL + now->tv_nsec + monotonic_skew_ns;
-        now->tv_sec = static_cast<time_t>(ns / 1000000000LL);
-        now->tv_nsec = static_cast<long>(ns % 1000000000LL);
-    }
+    if (result == 0 && clock == CLOCK_MONOTONIC)
+        *now = add_time(*now, monotonic_skew);
     return result;
 }
 
@@ -194,10 +213,17 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec *request,
         if (clock == CLOCK_MONOTONIC && (flags & TIMER_ABSTIME)) {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
-            const long long ahead = (request->tv_sec - now.tv_sec) * 1000000000LL +
-                                    (request->tv_nsec - now.tv_nsec);
-            if (ahead > 0)
-                monotonic_skew_ns += ahead;
+            const timespec ahead =
+                add_time({request->tv_sec - now.tv_sec, 0}, {0, request->tv_nsec - now.tv_nsec});
+            if (ahead.tv_sec >= 0 && (ahead.tv_sec > 0 || ahead.tv_nsec > 0)) {
+                const int growth = sandboxed_sleeps++ / 16;
+                const long double seconds =
+                    std::min(std::ldexp(ahead.tv_sec + ahead.tv_nsec * 1e-9L, std::min(growth, 50)),
+                             1e15L);
+                const auto whole = static_cast<time_t>(seconds);
+                const auto part = static_cast<long>((seconds - whole) * 1e9L);
+                monotonic_skew = add_time(monotonic_skew, {whole, std::min(part, 999999999L)});
+            }
         }
         return 0;
     }
