@@ -172,15 +172,8 @@ inline void pushsymlist()
 // Releases the symbols of `list` (what they own, their places in the local index, their
 // records) and returns how many there were. A number owns nothing, and says so only when
 // `traced`.
-[[gnu::always_inline]] inline int release_locals(symstack *list, bool traced)
+inline int release_locals(symstack *list, bool traced)
 {
-    if (call_plan *plan = list->plan; plan && !traced && list->last == list->first + plan->params) {
-        // A planned call's block alone: numbers of different names, which own nothing.
-        for (symbol *s = list->first; s <= list->last; s++)
-            local_index[s->key] = s->shadow;
-        give_back_block(plan, list->first);
-        return plan->params + 1;
-    }
     int count = 0;
     for (symbol *s = list->first; s; s = s->next) {
         if (traced || s->link || s->type != syNUMBER)
@@ -213,25 +206,9 @@ inline void pushsymlist()
     return count;
 }
 
-// Frees the innermost list and its symbols (not the global list).
-inline void popsymlist()
-{
-    symstack *list = symhead;
-    if (!list || list == symroot)
-        return;
-    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
-        popsymlist_full();
-        return;
-    }
-    release_locals(list, false);
-    symhead = list->outer;
-    symhead->inner = nullptr;
-    list->outer = spare_records.lists;
-    spare_records.lists = list;
-    spare_records.list_count++;
-}
-// popsymlist for the list of a planned call that holds its block alone, without the
-// trace; false (and nothing done) for any other list.
+// What popsymlist does without the trace for the list of a planned call that holds its
+// block alone, when the pool has room for the list; false (and nothing done) for any
+// other list. The executor's exits call it first, without popsymlist's other tests.
 [[gnu::always_inline]] inline bool close_planned_list()
 {
     symstack *list = symhead;
@@ -249,6 +226,26 @@ inline void popsymlist()
     spare_records.lists = list;
     spare_records.list_count++;
     return true;
+}
+
+// Frees the innermost list and its symbols (not the global list).
+inline void popsymlist()
+{
+    symstack *list = symhead;
+    if (!list || list == symroot)
+        return;
+    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
+        popsymlist_full();
+        return;
+    }
+    if (close_planned_list())
+        return;
+    release_locals(list, false);
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    list->outer = spare_records.lists;
+    spare_records.lists = list;
+    spare_records.list_count++;
 }
 void freesym(symbol *sym);
 // Value of a string variable: its string, or "" when it has none yet.
