@@ -718,9 +718,12 @@ f_CALL: {
     // The QCALL in `aux` enters its subroutine from here, as enter_call would after the
     // run's entries went to the value stack: those below the marker go there, the
     // arguments (the last one in the accumulator) into the new records. A recorded signal
-    // and the jump budget are the QCALL's business.
-    if (signal_arrived || budgeted)
+    // and the jump budget's last jump are the QCALL's business; other calls count against
+    // the budget as the QCALL would.
+    if (signal_arrived || (budgeted && step_budget <= 1))
         goto f_END;
+    if (budgeted)
+        step_budget--;
     call_plan *plan = op->plan;
     const unsigned params = static_cast<unsigned>(plan->params), below = op->depth - params - 1;
     current = op->aux->prev;
@@ -1175,20 +1178,28 @@ do_retval:
     swap_top_entries();
     NEXT(cmd->next);
 do_qcall:
-    // A call is a jump: a recorded signal and the jump budget are the routine's business.
-    if (signal_arrived || step_budget)
+    // A call is a jump: a recorded signal and the jump budget's last jump are the routine's
+    // business.
+    if (signal_arrived || step_budget == 1)
         goto routine;
     {
-        // A subroutine whose parameters are all numbers enters in one step (enter_call).
+        // A subroutine whose parameters are all numbers enters in one step (enter_call),
+        // counting against the budget as the routine would.
         command *entry = cmd->jump->next;
         if (entry->type == cPUSHSYMLIST) {
             call_plan *plan = entry->pointer ? static_cast<call_plan *>(entry->pointer)
                                              : plan_call(entry);
-            if (plan != &no_plan)
-                if (command *body = enter_call(cmd, plan))
+            if (plan != &no_plan) {
+                if (command *body = enter_call(cmd, plan)) {
+                    if (step_budget)
+                        step_budget--;
                     NEXT(body);
+                }
+            }
         }
     }
+    if (step_budget)
+        goto routine;
     push_call_return(cmd);
     NEXT(cmd->jump->next);
 do_ret_from_fun:
