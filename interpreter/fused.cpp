@@ -317,7 +317,7 @@ class builder {
         command *entry = c->jump->next;
         call_plan *plan =
             entry->pointer ? static_cast<call_plan *>(entry->pointer) : plan_call(entry);
-        if (plan == &no_plan)
+        if (plan == &no_plan || !plan->numbers_only)
             return nullptr;
         const unsigned params = static_cast<unsigned>(plan->params);
         if (depth_ < params + 1)

@@ -753,14 +753,17 @@ std::unique_ptr<call_plan> make_plan(command *entry)
         return nullptr;
     auto plan = std::make_unique<call_plan>();
     plan->params = (shape - 1) / 2;
+    plan->numbers_only = true;
     plan->spare_limit = SPARE_LIMIT / (plan->params + 1);
+    plan->kinds.push_back(syNUMBER);
     plan->keys.push_back(count->tag);
     plan->names.push_back(static_cast<const char *>(count->pointer));
     command *last = count;
     for (int i = 0; i < plan->params; i++) {
+        // The shape holds numbers and strings only.
         command *require = last->next, *make = require->next;
-        if (require->args != stNUMBER)
-            return nullptr;
+        plan->kinds.push_back(make->args);
+        plan->numbers_only = plan->numbers_only && make->args == syNUMBER;
         plan->keys.push_back(make->tag);
         plan->names.push_back(make->name);
         last = make->next;
@@ -793,7 +796,7 @@ symbol *new_record_block(call_plan *plan)
     auto *block = static_cast<symbol *>(my_malloc(sizeof(symbol) * records));
     for (int i = 0; i < records; i++) {
         symbol *sym = block + i;
-        sym->type = syNUMBER;
+        sym->type = plan->kinds[i];
         sym->link = nullptr;
         sym->next = i + 1 < records ? sym + 1 : nullptr;
         sym->name = my_strdup(plan->names[i]);
@@ -805,6 +808,43 @@ symbol *new_record_block(call_plan *plan)
         sym->shadow = nullptr;
     }
     return block;
+}
+
+// enter_call for a plan with string parameters: each argument of its parameter's type, a
+// string handed over to its record as POPSTRSYM takes it.
+command *enter_call_with_strings(command *call, call_plan *plan)
+{
+    const int params = plan->params;
+    stackentry *e = stackhead->next;
+    for (int i = params; i > 0; i--, e = e->next)
+        if (e->type != (plan->kinds[i] == syNUMBER ? stNUMBER : stSTRING))
+            return nullptr;
+    if (e->type != stFREE)
+        return nullptr;
+    stackentry *marker = e;
+    symbol *block = take_record_block(plan);
+    e = stackhead->next;
+    for (int i = params; i > 0; i--, e = e->next) {
+        if (plan->kinds[i] == syNUMBER) {
+            block[i].value = e->value;
+        } else {
+            auto *text = static_cast<char *>(e->pointer);
+            e->pointer = nullptr;
+            block[i].pointer = text ? text : my_strdup("");
+        }
+    }
+    stackhead = marker;
+    return open_activation(call, plan, block);
+}
+
+void release_block_strings(call_plan *plan, symbol *block)
+{
+    for (int i = 1; i <= plan->params; i++) {
+        if (plan->kinds[i] == sySTRING) {
+            my_free(block[i].pointer);
+            block[i].pointer = nullptr;
+        }
+    }
 }
 
 void free_record_block(call_plan *plan, symbol *block)

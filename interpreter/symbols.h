@@ -44,14 +44,16 @@ struct symstack {
 
 extern symstack *symroot, *symhead;
 
-// What a call of a subroutine whose parameters are all numbers does on entry, worked out on
-// its first call without the trace: PUSHSYMLIST, CLEARREFS, NUMPARAM and the parameters'
-// REQUIRE MAKELOCAL POPDBLSYM, then REQUIRE POP for the argument marker. The locals these
-// make (numparams, then the parameters) are always the same names in the same order, so
-// each call takes them as one block of records made for this subroutine, names in place,
-// and gives the block back when its list is popped.
+// What a call of a subroutine whose parameters are numbers and strings does on entry,
+// worked out on its first call without the trace: PUSHSYMLIST, CLEARREFS, NUMPARAM and the
+// parameters' REQUIRE MAKELOCAL POPDBLSYM (or POPSTRSYM), then REQUIRE POP for the
+// argument marker. The locals these make (numparams, then the parameters) are always the
+// same names in the same order, so each call takes them as one block of records made for
+// this subroutine, names in place, and gives the block back when its list is popped.
 struct call_plan {
-    int params;              // the numeric parameters; a block holds params + 1 records
+    int params;              // the parameters; a block holds params + 1 records
+    bool numbers_only;       // no string parameter
+    std::vector<int> kinds;  // the records' types: syNUMBER or sySTRING
     std::vector<int> keys;   // the name numbers of numparams and the parameters
     std::vector<const char *> names; // theirs, kept by the entry commands
     command *clear;          // the opening CLEARREFS
@@ -206,6 +208,9 @@ inline int release_locals(symstack *list, bool traced)
     return count;
 }
 
+// Frees the strings of a planned block's string parameters.
+void release_block_strings(call_plan *plan, symbol *block);
+
 // What popsymlist does without the trace for the list of a planned call that holds its
 // block alone, when the pool has room for the list; false (and nothing done) for any
 // other list. The executor's exits call it first, without popsymlist's other tests.
@@ -216,9 +221,11 @@ inline int release_locals(symstack *list, bool traced)
     if (!plan || list->last != list->first + plan->params ||
         spare_records.list_count >= SPARE_LIMIT)
         return false;
-    // Numbers of different names, which own nothing.
+    // Different names, none of them linked.
     for (symbol *s = list->first; s <= list->last; s++)
         local_index[s->key] = s->shadow;
+    if (!plan->numbers_only)
+        release_block_strings(plan, list->first);
     give_back_block(plan, list->first);
     symhead = list->outer;
     symhead->inner = nullptr;
@@ -335,8 +342,12 @@ inline void clearrefs(command *cmd)
 // inline form: the arguments (as many numbers as there are parameters) are on top of the
 // marker. Leaves the stack, the symbol lists and the caches as those commands would and
 // returns the first command of the body; else changes nothing and returns null.
+command *enter_call_with_strings(command *call, call_plan *plan);
+
 [[gnu::always_inline]] inline command *enter_call(command *call, call_plan *plan)
 {
+    if (!plan->numbers_only)
+        return enter_call_with_strings(call, plan);
     const int params = plan->params;
     stackentry *e = stackhead->next;
     for (int i = 0; i < params; i++, e = e->next)
