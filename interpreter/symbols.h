@@ -158,7 +158,6 @@ inline void pushsymlist()
     symhead = list;
 }
 
-
 // Keeps a block whose list was popped for the next call, as far as the cap allows.
 [[gnu::always_inline]] inline void give_back_block(call_plan *plan, symbol *block)
 {
@@ -299,6 +298,8 @@ inline void clearrefs(command *cmd)
     for (; slot != end; ++slot)
         **slot = nullptr;
 }
+
+// A block for a new call of the plan: a spare one, else a new one.
 [[gnu::always_inline]] inline symbol *take_record_block(call_plan *plan)
 {
     symbol *block = plan->spares;
@@ -338,12 +339,13 @@ inline void clearrefs(command *cmd)
     return plan->body;
 }
 
-// The entry of a planned call made by `call`, when each of its commands would take its
-// inline form: the arguments (as many numbers as there are parameters) are on top of the
-// marker. Leaves the stack, the symbol lists and the caches as those commands would and
-// returns the first command of the body; else changes nothing and returns null.
+// enter_call for a plan with string parameters.
 command *enter_call_with_strings(command *call, call_plan *plan);
 
+// The entry of a planned call made by `call`, when each of its commands would take its
+// inline form: an argument of each parameter's type is on top of the marker. Leaves the
+// stack, the symbol lists and the caches as those commands would and returns the first
+// command of the body; else changes nothing and returns null.
 [[gnu::always_inline]] inline command *enter_call(command *call, call_plan *plan)
 {
     if (!plan->numbers_only)
