@@ -330,26 +330,38 @@ inline bool for_goes_on(double v, double start, double limit, double step)
     return (start <= v && v <= limit && step >= 0) || (limit <= v && v <= start && step <= 0);
 }
 
-// The exit from `clear` on (is_plain_exit) in one step, with the value returned on top and
-// the call's address `ret` under it. Returns the command after the call.
-[[gnu::always_inline]] inline command *leave_call(command *clear, stackentry *ret)
+// The exit from `clear` on (is_plain_exit) in one step, returning the number `value`: it
+// takes the entry of the call's address `ret`, which is on top once the value is off the
+// stack, as RETVAL and RET_FROM_FUN leave it. Returns the command after the call.
+[[gnu::always_inline]] inline command *return_number(command *clear, stackentry *ret,
+                                                     double value)
 {
     clearrefs(clear);
     if (!close_planned_list())
         popsymlist();
+    ret->type = stNUMBER;
+    ret->value = value;
     command *call = static_cast<command *>(ret->pointer);
-    stackentry *value = stackhead->next;
-    if (value->type == stNUMBER) {
-        // A number takes the address's entry, as RETVAL and RET_FROM_FUN leave it.
-        ret->type = stNUMBER;
-        ret->pointer = nullptr;
-        ret->value = value->value;
-        stackhead = value;
-    } else {
-        swap_top_entries();
-        stackhead = ret;
-        ret->pointer = nullptr;
+    ret->pointer = nullptr;
+    return call->next;
+}
+
+// The exit from `clear` on (is_plain_exit) in one step, with the value returned on top and
+// the call's address `ret` under it. Returns the command after the call.
+[[gnu::always_inline]] inline command *leave_call(command *clear, stackentry *ret)
+{
+    stackentry *top = stackhead->next;
+    if (top->type == stNUMBER) {
+        stackhead = top;
+        return return_number(clear, ret, top->value);
     }
+    clearrefs(clear);
+    if (!close_planned_list())
+        popsymlist();
+    swap_top_entries();
+    stackhead = ret;
+    command *call = static_cast<command *>(ret->pointer);
+    ret->pointer = nullptr;
     return call->next;
 }
 
@@ -739,16 +751,9 @@ f_RETURN: {
     // The exit in `aux` (is_plain_exit), with the value returned in the accumulator: when
     // the call's address is under it, the run returns from the call itself.
     if (op->depth == 1 && stackhead->next->type == stRETADDCALL) {
-        // The value alone: it takes the address's entry, as leave_call leaves a number.
-        stackentry *ret = stackhead->next;
+        // The value alone, not pushed at all.
         current = op->aux;
-        clearrefs(op->aux);
-        if (!close_planned_list())
-            popsymlist();
-        next = static_cast<command *>(ret->pointer)->next;
-        ret->type = stNUMBER;
-        ret->pointer = nullptr;
-        ret->value = acc;
+        next = return_number(op->aux, stackhead->next, acc);
         goto fused_go_on;
     }
     current = op->aux->prev;

@@ -810,31 +810,9 @@ symbol *new_record_block(call_plan *plan)
     return block;
 }
 
-// enter_call for a plan with string parameters: each argument of its parameter's type, a
-// string handed over to its record as POPSTRSYM takes it.
 command *enter_call_with_strings(command *call, call_plan *plan)
 {
-    const int params = plan->params;
-    stackentry *e = stackhead->next;
-    for (int i = params; i > 0; i--, e = e->next)
-        if (e->type != (plan->kinds[i] == syNUMBER ? stNUMBER : stSTRING))
-            return nullptr;
-    if (e->type != stFREE)
-        return nullptr;
-    stackentry *marker = e;
-    symbol *block = take_record_block(plan);
-    e = stackhead->next;
-    for (int i = params; i > 0; i--, e = e->next) {
-        if (plan->kinds[i] == syNUMBER) {
-            block[i].value = e->value;
-        } else {
-            auto *text = static_cast<char *>(e->pointer);
-            e->pointer = nullptr;
-            block[i].pointer = text ? text : my_strdup("");
-        }
-    }
-    stackhead = marker;
-    return open_activation(call, plan, block);
+    return enter_planned_call<true>(call, plan);
 }
 
 void release_block_strings(call_plan *plan, symbol *block)

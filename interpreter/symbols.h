@@ -339,32 +339,47 @@ inline void clearrefs(command *cmd)
     return plan->body;
 }
 
-// enter_call for a plan with string parameters.
-command *enter_call_with_strings(command *call, call_plan *plan);
-
 // The entry of a planned call made by `call`, when each of its commands would take its
-// inline form: an argument of each parameter's type is on top of the marker. Leaves the
-// stack, the symbol lists and the caches as those commands would and returns the first
-// command of the body; else changes nothing and returns null.
-[[gnu::always_inline]] inline command *enter_call(command *call, call_plan *plan)
+// inline form: an argument of each parameter's type is on top of the marker, a string
+// handed over to its record as POPSTRSYM takes it. Leaves the stack, the symbol lists and
+// the caches as those commands would and returns the first command of the body; else
+// changes nothing and returns null. `with_strings` is false for a plan of numbers alone.
+template <bool with_strings>
+[[gnu::always_inline]] inline command *enter_planned_call(command *call, call_plan *plan)
 {
-    if (!plan->numbers_only)
-        return enter_call_with_strings(call, plan);
+    const auto is_number = [plan](int i) { return !with_strings || plan->kinds[i] == syNUMBER; };
     const int params = plan->params;
+    // The last argument is on top, and the last parameter's record is the last one.
     stackentry *e = stackhead->next;
-    for (int i = 0; i < params; i++, e = e->next)
-        if (e->type != stNUMBER)
+    for (int i = params; i > 0; i--, e = e->next)
+        if (e->type != (is_number(i) ? stNUMBER : stSTRING))
             return nullptr;
     if (e->type != stFREE)
         return nullptr;
     stackentry *marker = e;
     symbol *block = take_record_block(plan);
-    // The last argument is on top, and the last parameter's record is the last one.
     e = stackhead->next;
-    for (int i = params; i > 0; i--, e = e->next)
-        block[i].value = e->value;
+    for (int i = params; i > 0; i--, e = e->next) {
+        if (is_number(i)) {
+            block[i].value = e->value;
+        } else {
+            auto *text = static_cast<char *>(e->pointer);
+            e->pointer = nullptr;
+            block[i].pointer = text ? text : my_strdup("");
+        }
+    }
     stackhead = marker;
     return open_activation(call, plan, block);
+}
+
+// enter_planned_call for a plan with string parameters, out of the executor's way.
+command *enter_call_with_strings(command *call, call_plan *plan);
+
+[[gnu::always_inline]] inline command *enter_call(command *call, call_plan *plan)
+{
+    if (!plan->numbers_only)
+        return enter_call_with_strings(call, plan);
+    return enter_planned_call<false>(call, plan);
 }
 
 void makelocal(command *cmd);
