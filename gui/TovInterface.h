@@ -40,17 +40,20 @@ class TovInterface {
     // run (`stop` on the interpreter thread; the library unwinds to its bridge first).
     void PrintError(const char *id, const char *kind)
     {
-        std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: \"%s\" is not of type %s\n",
-                     currentFileName.c_str(), currentLine, id, kind);
-        PrintStopped();
+        PrintErrorGen(("\"" + std::string(id ? id : "") + "\" is not of type " + kind).c_str());
     }
     void PrintErrorGen(const char *text)
     {
-        std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(),
-                     currentLine, text);
+        PrintErrorLine(text);
         PrintStopped();
+    }
+    // The first line of a GUI error alone: "---Error in file, line n: text".
+    void PrintErrorLine(const char *text)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(), currentLine,
+                     text);
+        std::fflush(stderr);
     }
     // Ends the interpreter with `code`; replaceable by tests. Never returns.
     [[noreturn]] void Stop(int code)
@@ -77,9 +80,15 @@ class TovInterface {
     std::string mainFileName;
     std::string currentFileName;
     bool localize = false;
+    // Windows opened minus windows closed (WINDOW COUNT); kept by the GUI thread.
+    int WindowCount() const { return windowCount; }
+    int windowCount = 0;
     // Looks up the translation of a label (the identity until a catalog is loaded).
     const char *(*translate)(const char *text) = nullptr;
     void (*stop)(int code) = nullptr;
+    // Ends the process from a thread that can not unwind to its top (the main thread while
+    // Qt starts, a failed thread start): output is flushed, the status is `code`.
+    void (*terminate)(int code) = nullptr;
     TovGui *gui = nullptr;
     // Set when the interpreter thread has run its last statement and its end sequence;
     // written under `mutex`, so that Run's wait sees it.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
+#include <cstring>
 
 #include "gui/TovGui.h"
 #include "gui/TovInterface.h"
@@ -472,7 +473,10 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    startHarness();
+    // Listing the cases (for their discovery) runs no program: the output stays direct.
+    const bool listing = argc > 1 && std::strcmp(argv[1], "-functions") == 0;
+    if (!listing)
+        startHarness();
     GuiTest test;
     return QTest::qExec(&test, argc, argv);
 }
