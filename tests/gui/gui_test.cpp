@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
-#include <cstring>
 
 #include "gui/TovGui.h"
 #include "gui/TovInterface.h"
@@ -469,16 +468,6 @@ until (instr(m$, "W:_QuitRequested|") > 0)
     }
 };
 
-int main(int argc, char **argv)
-{
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    // Listing the cases (for their discovery) runs no program: the output stays direct.
-    const bool listing = argc > 1 && std::strcmp(argv[1], "-functions") == 0;
-    if (!listing)
-        startHarness();
-    GuiTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TOV_GUI_TEST_MAIN(GuiTest)
 
 #include "gui_test.moc"
