@@ -99,6 +99,7 @@ TovInterface::~TovInterface()
 
 void TovInterface::InterpreterMain()
 {
+    interpreterId = std::this_thread::get_id();
     pthread_setname_np(pthread_self(), "TovInterpreter");
     const int code = mmain(argc, argv);
     ti_exit(code, this);
@@ -177,6 +178,7 @@ const TovGuiTable &TovInterface::Gui()
 
 void ti_exit(int code, TovInterface *app)
 {
+    TOV_ASSERT_THREAD(app->OnInterpreterThread());
     app->errorCode = code;
     std::unique_lock<std::mutex> lock(app->mutex);
     const bool running = app->guiState == TovInterface::GuiState::running;
@@ -187,7 +189,7 @@ void ti_exit(int code, TovInterface *app)
 
 void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
 {
-    if (app->mainFileName.empty() && main_file_name)
+    if (!app->HasMainFileName() && main_file_name)
         app->SetMainFileName(main_file_name);
     app->SetCurrentLineNumber(line, library);
 }
