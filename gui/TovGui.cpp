@@ -194,7 +194,7 @@ void TovGui::Place(QWidget *widget, const char *id, const QRectF &frame, QWidget
     widget->setParent(parent);
     platform::setFrame(widget, frame);
     platform::setFollowMode(widget, static_cast<std::uint32_t>(LayoutFor(window, standard)));
-    widget->setGeometry(platform::pixels(frame));
+    widget->setGeometry(platform::placement(widget));
     widget->show();
 }
 

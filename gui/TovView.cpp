@@ -133,7 +133,9 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
     platform::setFollowMode(this, resizingMode);
     setGeometry(platform::pixels(frame));
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A view takes the keys when clicked or given the focus, but is no stop of Tab, which
+    // moves through the window's controls (a focused view keeps Tab as a key of its own).
+    setFocusPolicy(Qt::ClickFocus);
     drawList.push_back(colourRecord(drHIGH_COLOUR, QColor(0, 0, 0), 255));
     drawList.push_back(colourRecord(drLOW_COLOUR, lowColour, 255));
     repaintTimer.setSingleShot(true);
@@ -155,7 +157,9 @@ void TovView::Append(DrawRecord record, const QRectF &invalid)
 
 void TovView::Invalidate(const QRectF &area)
 {
-    const QRect pixels = area.normalized().toAlignedRect().adjusted(-2, -2, 3, 3) & rect();
+    const QRect pixels = area.normalized().toAlignedRect().adjusted(-2, -2, 3, 3).translated(
+                             -platform::scrollOrigin(this)) &
+                         rect();
     if (pixels.isEmpty())
         return;
     dirty |= pixels;
@@ -183,6 +187,7 @@ void TovView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), viewColor());
     painter.setFont(platform::plainFont());
+    painter.translate(-platform::scrollOrigin(this));
     PaintState state;
     state.low = platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR);
     for (const DrawRecord &record : drawList)

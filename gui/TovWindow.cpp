@@ -33,6 +33,15 @@ std::string utf8(const QString &text) { return text.toStdString(); }
 
 std::string nameOf(const QObject *object) { return object ? utf8(object->objectName()) : ""; }
 
+// The Qt widget of kind `Part` that does the work of a control: the control itself, or the
+// part of a composite control (the bar of a slider, the field of a text control).
+template <typename Part> Part *partOf(QObject *control)
+{
+    if (auto *part = qobject_cast<Part *>(control))
+        return part;
+    return control ? control->findChild<Part *>() : nullptr;
+}
+
 // Index of an item in a tree's full (expanded) order, counting from 0.
 int treeIndex(QTreeWidget *tree, QTreeWidgetItem *wanted)
 {
@@ -51,17 +60,20 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
     if (!std::strcmp(code, "TVbu") || !std::strcmp(code, "TVrb")) {
         out += sender + "|";
     } else if (!std::strcmp(code, "TVcb")) {
+        // A check box keeps an integer value; only 1 is "ON".
+        const QVariant value = source ? source->property("tovValue") : QVariant();
         auto *box = qobject_cast<QAbstractButton *>(source);
-        out += sender + ":" + (box && box->isChecked() ? "ON|" : "OFF|");
+        const bool on = value.isValid() ? value.toInt() == 1 : box && box->isChecked();
+        out += sender + ":" + (on ? "ON|" : "OFF|");
     } else if (!std::strcmp(code, "TVsl")) {
-        auto *slider = qobject_cast<QAbstractSlider *>(source);
+        auto *slider = partOf<QAbstractSlider>(source);
         out += sender + ":" + std::to_string(slider ? slider->value() : 0) + "|";
     } else if (!std::strcmp(code, "TVco")) {
         const QColor colour = source ? source->property("tovColor").value<QColor>() : QColor();
         out += sender + ":" + std::to_string(colour.red()) + ":" + std::to_string(colour.green()) +
                ":" + std::to_string(colour.blue()) + "|";
     } else if (!std::strcmp(code, "TVtc")) {
-        auto *edit = qobject_cast<QLineEdit *>(source);
+        auto *edit = partOf<QLineEdit>(source);
         const QString text = edit ? edit->text() : source ? source->property("text").toString() : QString();
         out += sender + ":" + utf8(text) + "|";
     } else if (!std::strcmp(code, "TVdb")) {

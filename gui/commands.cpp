@@ -163,3 +163,7 @@ int ti_WindowCount(TovInterface *app) { return app->WindowCount(); }
 double ti_DrawGetPoint(double, double, const char *, const char *, TovInterface *) { return 0; }
 
 int ti_IsComputerOn(TovInterface *) { return 1; }
+
+// TOOLTIP COLOR colour$, r, g, b is accepted and changes nothing: tooltips take the
+// desktop's colours.
+void ti_ToolTipColour(const char *, int, int, int, TovInterface *) {}

@@ -20,4 +20,14 @@ constexpr const char *NOT_COMPILED = "tov was not compiled with this command!";
 constexpr const char *KIND_VIEW = "VIEW";
 constexpr const char *KIND_DRAW_TARGET = "VIEW, BITMAP or CANVAS";
 constexpr const char *KIND_VIEW_OR_CANVAS = "VIEW or CANVAS";
+constexpr const char *KIND_CONTROL = "CONTROL";
+constexpr const char *KIND_CONTROL_OR_DROPBOX = "CONTROL or DROPBOX";
+constexpr const char *KIND_CHECKBOX = "CHECKBOX";
+constexpr const char *KIND_RADIOBUTTON = "RADIOBUTTON";
+constexpr const char *KIND_TEXT = "TEXT";
+constexpr const char *KIND_TEXTCONTROL = "TEXTCONTROL";
+constexpr const char *KIND_SLIDER = "SLIDER";
+constexpr const char *KIND_COLORCONTROL = "COLORCONTROL";
+constexpr const char *KIND_STATUSBAR = "STATUSBAR";
+constexpr const char *KIND_SCROLLBAR = "SCROLLBAR";
 } // namespace gui_text
