@@ -39,6 +39,13 @@ QImage loadImage(const std::string &name, const std::string &applicationDirector
     QImageReader reader(&file);
     reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
     reader.setAutoTransform(true);
+    // The reader's limit holds for the picture as the file stores it; a gray or paletted
+    // picture within it could still need four times as much once converted to 32 bits.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(ALLOCATION_LIMIT_MB) << 20) {
+        report(ImageLoad::notAnImage);
+        return QImage();
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         report(ImageLoad::notAnImage);

@@ -1,6 +1,7 @@
 // The button family over QPushButton, QAbstractButton, QCheckBox and QRadioButton.
 #include "widgets/TovButtons.h"
 
+#include <QButtonGroup>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -93,16 +94,31 @@ TovRadioButton::TovRadioButton(const QString &label) : Tracked(literalLabel(labe
     connect(this, &QRadioButton::clicked, this, [this] { invoke(this, "TVrb"); });
 }
 
+// Qt's own grouping of radio buttons would take in those of nested views as well.
+void TovRadioButton::JoinGroup()
+{
+    QWidget *parent = parentWidget();
+    if (!parent)
+        return;
+    auto *group = parent->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!group)
+        group = new QButtonGroup(parent);
+    group->addButton(this);
+}
+
 void TovRadioButton::SetValue(int value)
 {
     if (value != 0) {
         setChecked(true);
         return;
     }
-    // A group that keeps one button on would refuse to turn its last one off.
-    setAutoExclusive(false);
+    // An exclusive group would refuse to turn its last button off.
+    QButtonGroup *own = group();
+    if (own)
+        own->setExclusive(false);
     setChecked(false);
-    setAutoExclusive(true);
+    if (own)
+        own->setExclusive(true);
 }
 
 void TovRadioButton::SetLabel(const QString &label) { setText(literalLabel(label)); }

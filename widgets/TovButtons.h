@@ -65,10 +65,13 @@ class TOV_EXPORT TovCheckBox : public platform::Tracked<QCheckBox>, public TovCo
 };
 
 // RADIOBUTTON: the radio buttons of one parent view are one group, of which at most one is
-// on; queues "id|" when clicked (or chosen with the arrow keys).
+// on (radio buttons of views inside it are groups of their own); queues "id|" when clicked
+// or chosen with the arrow keys.
 class TOV_EXPORT TovRadioButton : public platform::Tracked<QRadioButton>, public TovControl {
   public:
     explicit TovRadioButton(const QString &label);
+    // Joins the group of the radio buttons of its parent view (made with the first of them).
+    void JoinGroup();
     // Any value but 0 turns the button on (and the others of its group off); 0 turns it
     // off, which leaves the group with none on.
     void SetValue(int value);

@@ -69,7 +69,19 @@ TovTextControl::TovTextControl(const QString &labelText, const QString &text, in
     field->setText(text);
     field->setCursorPosition(0);
     setFocusProxy(field);
-    connect(field, &QLineEdit::editingFinished, this, [this] { invoke(this, "TVtc"); });
+    // Enter always sends the text; leaving the field sends it only after the user changed
+    // it since the last text sent.
+    connect(field, &QLineEdit::textEdited, this, [this] { edited = true; });
+    connect(field, &QLineEdit::returnPressed, this, [this] {
+        edited = false;
+        invoke(this, "TVtc");
+    });
+    connect(field, &QLineEdit::editingFinished, this, [this] {
+        if (!edited)
+            return;
+        edited = false;
+        invoke(this, "TVtc");
+    });
     new PartMouse(this, mouse, {field});
 }
 

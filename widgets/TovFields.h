@@ -43,6 +43,7 @@ class TOV_EXPORT TovTextControl : public platform::Tracked<QWidget>, public TovC
     QLabel *label;
     QLineEdit *field;
     int divider;
+    bool edited = false;
 };
 
 // The bar of a slider: a Qt slider whose groove, fill, hash marks and thumb follow the

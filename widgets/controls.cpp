@@ -149,6 +149,7 @@ void tov_gui::CreateRadioButton(TovGui &gui, double x, double y, const char *id,
     auto *radio = new TovRadioButton(gui.L(label));
     const QRectF frame = preferredFrame(radio, x, y);
     gui.Place(radio, id, frame, parent, window, CONTROL_STANDARD);
+    radio->JoinGroup();
     if (selected > 0)
         radio->SetValue(1);
 }

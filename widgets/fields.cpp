@@ -235,10 +235,11 @@ void tov_gui::StatusBarSet(TovGui &gui, const char *id, const char *label, const
             continue;
         if (!view->Window())
             gui.ErrorGen(gui_text::UNABLE_TO_LOCK);
-        if (auto *bar = view->findChild<TovStatusBar *>(name)) {
-            bar->Update(utf8(label), utf8(trailingLabel), value);
-            return;
-        }
+        for (QWidget *found : view->findChildren<QWidget *>(name))
+            if (auto *bar = dynamic_cast<TovStatusBar *>(found)) {
+                bar->Update(utf8(label), utf8(trailingLabel), value);
+                return;
+            }
     }
     gui.Error(id, gui_text::KIND_STATUSBAR);
 }
