@@ -148,6 +148,8 @@ class TOV_EXPORT TovStatusBar : public QWidget {
     // STATUSBAR SET: the two labels and the value (kept between 0 and the maximum).
     void Update(const QString &label, const QString &trailingLabel, double value);
     double Value() const { return value; }
+    QString Label() const { return label; }
+    QString TrailingLabel() const { return trailingLabel; }
     static constexpr double MAXIMUM = 100;
 
   protected:

@@ -677,6 +677,46 @@ print "ready"
         WAIT_END(run);
     }
 
+    // With a catalog loaded, the labels and texts the program gives controls are translated,
+    // but not the label of OPTION SET nor the labels of a status bar.
+    void localisedLabels()
+    {
+        const QString catalog = QString(QT_TESTCASE_SOURCEDIR) + "/../programs/gui/locale/de.mo";
+        const QString text = QString(R"(
+localize "%1"
+window open 100,100 to 399,299, "W", "Hello"
+button 10,10 to 99,39, "B", "Hello", "W"
+checkbox 10,50, "C", "World", 0, "W"
+radiobutton 10,80, "R", "Hello", 0, "W"
+text 10,120, "T", "World", "W"
+textcontrol 10,140 to 200,165, "TC", "Hello", "World", "W"
+slider 10,170 to 200,220, "SL", "Hello", 0, 10, "W"
+slider label "SL", "Hello", "World"
+statusbar 210,10 to 390,40, "ST", "Hello", "World", "W"
+tooltip "B", "World"
+checkbox 10,230, "C2", "", 0, "W"
+option set "C2", "label", "Hello"
+print "ready"
+)").arg(catalog) + EVENT_LOOP;
+        Program run(text.toUtf8().constData());
+        WAIT_FOR("ready");
+        QCOMPARE(find<TovButton>("B")->text(), QString("Hallo"));
+        QCOMPARE(find<TovCheckBox>("C")->text(), QString("Welt"));
+        QCOMPARE(find<TovRadioButton>("R")->text(), QString("Hallo"));
+        QCOMPARE(find<TovStringView>("T")->text(), QString("Welt"));
+        QCOMPARE(find<TovTextControl>("TC")->Label()->text(), QString("Hallo"));
+        QCOMPARE(find<TovTextControl>("TC")->Field()->text(), QString("Welt"));
+        QStringList sliderTexts;
+        for (QLabel *label : find<TovSlider>("SL")->findChildren<QLabel *>())
+            sliderTexts << label->text();
+        QCOMPARE(sliderTexts, QStringList({"Hallo", "Hallo", "Welt"}));
+        QCOMPARE(Program::widget("B")->toolTip(), QString("Welt"));
+        QCOMPARE(find<TovCheckBox>("C2")->text(), QString("Hello"));
+        QCOMPARE(find<TovStatusBar>("ST")->Label() + find<TovStatusBar>("ST")->TrailingLabel(), QString("HelloWorld"));
+        closeWindow("Hallo");
+        WAIT_END(run);
+    }
+
     // The mouse records of controls, composite ones included, reach MOUSEMOVE$.
     void mouseRecords()
     {
