@@ -4,6 +4,7 @@
 #include "gui/TovGui.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -59,6 +60,8 @@ QString TovGui::L(const char *text) const
 // a text; the program decides.
 bool TovGui::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ChildAdded)
+        Index(static_cast<QChildEvent *>(event)->child());
     if (watched == qApp && event->type() == QEvent::Quit) {
         quitRequested = true;
         return true;
@@ -68,6 +71,19 @@ bool TovGui::eventFilter(QObject *watched, QEvent *event)
         QApplication::restoreOverrideCursor();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TovGui::Index(QObject *child)
+{
+    if (!child->isWidgetType())
+        return;
+    auto *widget = static_cast<QWidget *>(child);
+    const QString name = widget->objectName();
+    if (name.isEmpty())
+        return;
+    std::vector<QPointer<QWidget>> &named = widgetsByName[name];
+    if (std::find(named.begin(), named.end(), widget) == named.end())
+        named.emplace_back(widget);
 }
 
 TovView *TovGui::FindView(const char *id, TovWindow **window)

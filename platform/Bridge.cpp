@@ -19,6 +19,13 @@ bool run_caught(const std::function<void()> &work)
 }
 } // namespace
 
+namespace {
+// Written and read on the GUI thread only.
+std::chrono::steady_clock::time_point lastCall;
+} // namespace
+
+std::chrono::steady_clock::time_point lastCallTime() { return lastCall; }
+
 bool onGuiThread()
 {
     QCoreApplication *application = QCoreApplication::instance();
@@ -31,7 +38,11 @@ bool call(const std::function<void()> &work)
         return run_caught(work);
     bool finished = false;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { finished = run_caught(work); },
+        QCoreApplication::instance(),
+        [&] {
+            finished = run_caught(work);
+            lastCall = std::chrono::steady_clock::now();
+        },
         Qt::BlockingQueuedConnection);
     return finished;
 }

@@ -2,6 +2,7 @@
 // the GUI thread and waits for it. Depends on QtCore only.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "platform/Export.h"
@@ -17,5 +18,9 @@ struct Abort {};
 TOV_EXPORT bool call(const std::function<void()> &work);
 
 bool onGuiThread();
+
+// When the GUI thread last ran a call from the interpreter: windows pace their repaints
+// while calls come one after another (see Window).
+std::chrono::steady_clock::time_point lastCallTime();
 
 } // namespace platform
