@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 #include <array>
@@ -93,7 +94,13 @@ QImage loadImage(const std::string &name, const std::string &applicationDirector
     }
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // The name's suffix is the only sign of some formats (a TGA file has no signature); a
+    // PNG file is always known by its signature, and a file only named so must not reach
+    // the PNG library, which would report it on standard error.
+    QByteArray suffix = QFileInfo(file.fileName()).suffix().toLower().toLatin1();
+    if (suffix == "png")
+        suffix.clear();
+    QImageReader reader(&buffer, suffix);
     reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
     reader.setAutoTransform(true);
     // The reader's limit holds for the picture as the file stores it; a gray or paletted

@@ -51,6 +51,25 @@ QScrollBar *barOf(TovGui &gui, const char *id, int orientation)
     return bar;
 }
 
+// The controls of a view that a scroll view now holds keep their place in the order of
+// Tab, after the control that came before the view, instead of going to the end.
+void keepTabOrder(QWidget *before, QWidget *scroll, QWidget *window)
+{
+    QList<QWidget *> inside;
+    for (QWidget *w = scroll->nextInFocusChain(); w && w != scroll; w = w->nextInFocusChain())
+        if (scroll->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            inside << w;
+    QWidget *anchor = before;
+    while (anchor && anchor != window && !(anchor->focusPolicy() & Qt::TabFocus))
+        anchor = anchor->previousInFocusChain();
+    if (!anchor || anchor == window)
+        return;
+    for (QWidget *w : inside) {
+        QWidget::setTabOrder(anchor, w);
+        anchor = w;
+    }
+}
+
 void createSlider(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
                   const char *label, int minimum, int maximum, const char *option, const char *viewId)
 {
@@ -265,6 +284,7 @@ void tov_gui::Scrollbar(TovGui &gui, const char *id, int format, const char *vie
         const QColor background = dynamic_cast<platform::View *>(target)
                                       ? dynamic_cast<platform::View *>(target)->viewColor()
                                       : target->palette().color(target->backgroundRole());
+        QWidget *before = target->previousInFocusChain();
         auto *scroll = new TovScrollView(target, vertical, horizontal);
         QPalette palette = scroll->palette();
         palette.setColor(QPalette::Window, background);
@@ -272,6 +292,7 @@ void tov_gui::Scrollbar(TovGui &gui, const char *id, int format, const char *vie
         scroll->setAutoFillBackground(true);
         gui.Place(scroll, id, TovScrollView::FrameAround(targetFrame, vertical, horizontal), entry,
                   window, FIELD_STANDARD);
+        keepTabOrder(before, scroll, window);
         return;
     }
     gui.Error(viewId, gui_text::KIND_VIEW);

@@ -14,10 +14,12 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 #include <cmath>
 
 #include "gui/TovInterface.h"
+#include "gui/TovView.h"
 #include "tests/gui/harness.h"
 #include "widgets/TovButtons.h"
 #include "widgets/TovFields.h"
@@ -500,7 +502,8 @@ print "frame ", view get("S", "position-x"), " ", view get("S", "width"), " ", v
     }
 
     // Tab and Shift+Tab go through the controls in the order they were made (a label and
-    // views are no stops; a radio group is one, at its selected button); Space toggles a
+    // views are no stops; a radio group is one, at its selected button; a control keeps its
+    // place when SCROLLBAR puts its view into a scroll view); Space toggles a
     // check box, the arrow keys choose in a radio group and move a slider, Enter sends a
     // text control's text.
     void keyboardThroughControls()
@@ -515,7 +518,10 @@ textcontrol 10,90 to 200,115, "TC", "Name:", "", "W"
 radiobutton 10,120, "R1", "A", 1, "W"
 radiobutton 10,145, "R2", "B", 0, "W"
 slider 10,170 to 200,210, "SL", "S", 0, 10, "W"
+view 210,170 to 290,240, "SV", "W"
+button 5,5 to 60,30, "IN", "In", "SV"
 button 10,220 to 100,245, "B2", "Two", "W"
+scrollbar "SCR", 1, "SV"
 print "ready"
 )")
                         .toUtf8().constData());
@@ -526,13 +532,15 @@ print "ready"
         QWidget *b1 = Program::widget("B1");
         b1->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(b1->hasFocus());
-        const QStringList order = {"C1", "TC", "R1", "SL", "B2", "B1"};
+        const QStringList order = {"C1", "TC", "R1", "SL", "IN", "B2", "B1"};
         for (const QString &id : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_VERIFY2(Program::widget(id)->hasFocus(), qPrintable(id));
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTRY_VERIFY(Program::widget("B2")->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTRY_VERIFY(Program::widget("IN")->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTRY_VERIFY(Program::widget("SL")->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
@@ -714,6 +722,28 @@ print "ready"
         QCOMPARE(find<TovCheckBox>("C2")->text(), QString("Hello"));
         QCOMPARE(find<TovStatusBar>("ST")->Label() + find<TovStatusBar>("ST")->TrailingLabel(), QString("HelloWorld"));
         closeWindow("Hallo");
+        WAIT_END(run);
+    }
+
+    // VIEW DROPZONE makes a view take dropped files, one text per file.
+    void dropZone()
+    {
+        Program run(program(R"(
+window open 100,100 to 399,299, "W", "Drops"
+view 10,10 to 99,99, "V", "W"
+view 110,10 to 199,99, "OTHER", "W"
+view dropzone "V"
+print "ready"
+)")
+                        .toUtf8()
+                        .constData());
+        WAIT_FOR("ready");
+        auto *view = dynamic_cast<TovView *>(Program::widget("V"));
+        QVERIFY(view && view->acceptDrops() && view->dropZone);
+        QVERIFY(!Program::widget("OTHER")->acceptDrops());
+        view->Dropped({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b c.png")});
+        WAIT_QUEUE("V:_Dropped:/tmp/a.txt|V:_Dropped:/tmp/b c.png|");
+        closeWindow("Drops");
         WAIT_END(run);
     }
 
