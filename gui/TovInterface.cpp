@@ -31,6 +31,9 @@ const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
 
+// The end of a run asks for RETURN while a window is still open.
+int open_windows() { return tov_app->WindowCount(); }
+
 [[noreturn]] void end_process(int code)
 {
     std::fflush(stdout);
@@ -82,6 +85,7 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     stop = leave;
     terminate = end_process;
     translate = catalog_lookup;
+    startup_open_window_count = open_windows;
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {

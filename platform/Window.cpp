@@ -70,13 +70,21 @@ void Window::applyFlags()
         qt |= Qt::WindowStaysOnTopHint;
     if (windowFlags & B_NO_WORKSPACE_ACTIVATION)
         qt |= Qt::WindowDoesNotAcceptFocus;
+    const Qt::WindowModality modality =
+        windowFeel == B_MODAL_APP_WINDOW_FEEL || windowFeel == B_MODAL_ALL_WINDOW_FEEL
+            ? Qt::ApplicationModal
+            : Qt::NonModal;
+    if (qt == QWidget::windowFlags() && modality == windowModality())
+        return;
+    // Qt and the window manager take modality and stacking only when a window is shown: a
+    // shown window is hidden while they change (a modal window that stayed shown would keep
+    // blocking the others), then shown again where it was.
     const bool shown = isVisible();
     const QRect where = geometry();
+    if (shown)
+        hide();
     setWindowFlags(qt);
-    setWindowModality(windowFeel == B_MODAL_APP_WINDOW_FEEL || windowFeel == B_MODAL_ALL_WINDOW_FEEL
-                          ? Qt::ApplicationModal
-                          : Qt::NonModal);
-    // Changing the flags hides a window; it comes back where it was.
+    setWindowModality(modality);
     if (shown) {
         setGeometry(where);
         show();

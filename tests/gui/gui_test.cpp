@@ -166,6 +166,60 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         WAIT_END(program);
     }
 
+    // One-pixel shapes on a window already shown reach the screen by their own repaint,
+    // whether drawn one at a time or gathered into one repaint: the window's backing store
+    // (not a fresh grab(), which paints everything) must show them.
+    void singlePixelRepaint()
+    {
+        Program program(R"(
+window open 100,100 to 299,199, "W", "Pixels"
+draw set "bgcolor", 255, 255, 255, "W"
+draw set "highcolor", 255, 0, 0, "W"
+print "ready"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+draw dot 20,20, "W"
+draw rect 40,20 to 40,20, "W"
+draw line 60,20 to 60,20, "W"
+draw dot 0,0, "W"
+print "one at a time"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+for i = 0 to 9
+  draw dot 20 + 10 * i, 50, "W"
+  draw rect 20 + 10 * i, 60 to 20 + 10 * i, 60, "W"
+next i
+print "gathered"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+)");
+        WAIT_FOR("ready");
+        QWidget *window = Program::window("Pixels");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto onScreen = [window](int x, int y) {
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+            return shown.pixelColor(x, y);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(near(onScreen(20, 20), 255, 255, 255), TIMEOUT_MS);
+        window->close();
+        WAIT_FOR("one at a time");
+        for (const QPoint &p : {QPoint(20, 20), QPoint(40, 20), QPoint(60, 20), QPoint(0, 0)})
+            QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(p.x(), p.y()), 255, 0, 0),
+                                      qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())), TIMEOUT_MS);
+        window->close();
+        WAIT_FOR("gathered");
+        for (int i = 0; i < 10; i++)
+            for (int y : {50, 60})
+                QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(20 + 10 * i, y), 255, 0, 0),
+                                          qPrintable(QString("%1,%2").arg(20 + 10 * i).arg(y)),
+                                          TIMEOUT_MS);
+        window->close();
+        WAIT_END(program);
+    }
+
     // Mouse records: position and buttons (MOUSE MESSAGE$, ISMOUSEIN), then the event
     // kinds that MOUSEMOVE$ reports and resets.
     void mouse()
