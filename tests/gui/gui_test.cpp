@@ -418,6 +418,39 @@ print "main ", view get("W", "width"), " ", view get("W", "height")
         QVERIFY2(out.contains("main 299 149"), qPrintable(out));
     }
 
+    // A box view and its inner view both take the window's layout: under "all" both grow
+    // with the window, and a view inside that follows right and bottom moves.
+    void boxViewFollows()
+    {
+        Program program(R"(
+window open 100,100 to 299,199, "W", "Box"
+layout "all", "W"
+boxview 10,10 to 109,79, "BOX", "Frame", 2, "W"
+layout "standard", "W"
+view 40,30 to 59,49, "IN", "BOX"
+print "box ", view get("BOX", "width"), " ", view get("BOX", "height")
+print "ready"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+print "box ", view get("BOX", "width"), " ", view get("BOX", "height")
+print "in ", view get("IN", "position-x"), " ", view get("IN", "position-y")
+)");
+        WAIT_FOR("ready");
+        QVERIFY2(Program::output().contains("box 93 54\n"), qPrintable(Program::output()));
+        QWidget *window = Program::window("Box");
+        QWidget *box = Program::widget("bbox");
+        QVERIFY(box);
+        const QSize before = box->size();
+        window->resize(300, 150); // 100 wider, 50 higher
+        QTRY_COMPARE(box->size(), before + QSize(100, 50));
+        window->close();
+        WAIT_END(program);
+        const QString out = Program::output();
+        QVERIFY2(out.contains("box 193 104\n"), qPrintable(out));
+        QVERIFY2(out.contains("in 140 80\n"), qPrintable(out));
+    }
+
     // A new view shows the panel colour; named colours with tints; components are clamped;
     // the width of a text grows with the font size.
     void drawSettings()
