@@ -1,9 +1,11 @@
-// The bridge to the GUI thread: a blocking queued call on the application object.
+// The bridge to the GUI thread: a blocking queued call on the application object; the
+// flush of the output streams before a wait.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <cstdio>
 
 namespace platform {
 
@@ -35,5 +37,7 @@ bool call(const std::function<void()> &work)
         Qt::BlockingQueuedConnection);
     return finished;
 }
+
+void flushBeforeWaiting() { std::fflush(nullptr); }
 
 } // namespace platform

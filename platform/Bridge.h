@@ -1,5 +1,5 @@
 // The one bridge from the interpreter thread to the GUI thread: a call runs a closure on
-// the GUI thread and waits for it. Depends on QtCore only.
+// the GUI thread and waits for it; and the flush before any wait. Depends on QtCore only.
 #pragma once
 
 #include <functional>
@@ -17,5 +17,11 @@ struct Abort {};
 TOV_EXPORT bool call(const std::function<void()> &work);
 
 bool onGuiThread();
+
+// Hands everything the program has written so far to the readers of its output streams
+// (standard output and its open files). Called whenever the interpreter is about to wait
+// (the pause of message$ and the other polling functions, a modal alert or panel), so that
+// a pipe or a file watcher sees what a terminal would.
+TOV_EXPORT void flushBeforeWaiting();
 
 } // namespace platform

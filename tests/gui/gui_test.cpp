@@ -6,10 +6,12 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -31,6 +33,22 @@ bool near(QColor colour, int r, int g, int b, int tolerance = 3)
 {
     return std::abs(colour.red() - r) <= tolerance && std::abs(colour.green() - g) <= tolerance &&
            std::abs(colour.blue() - b) <= tolerance;
+}
+
+// Starts tov on `text` as a process of its own under the offscreen platform, its standard
+// streams on pipes, as a shell pipeline or a test driver sees it.
+void startTov(QProcess &process, const QTemporaryDir &directory, const char *text)
+{
+    QFile file(directory.filePath("program.tov"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(directory.path());
+    process.start(TOV_EXECUTABLE, {"program.tov"});
+    QVERIFY(process.waitForStarted(TIMEOUT_MS));
 }
 
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
@@ -525,6 +543,73 @@ draw set "bgcolor", 0, 0, 0, "BMP"
         QCOMPARE(recorder.painted, QStringList({"6:1,2,3", "5:0,0,0", "12:0,0,0"}));
         QVERIFY(Program::output().contains("painted"));
         QCOMPARE(program.exitCode(), -1); // "Unknown option"
+    }
+
+    // A run that ends while a window is open asks for RETURN on standard output and waits
+    // for a line: after its last statement, END, or a run-time error (after the error's
+    // lines). EXIT ends at once, and so does a run whose windows were all closed.
+    void endOfRunPrompt()
+    {
+        static const struct {
+            const char *name, *text;
+            bool asks;
+            int status;
+            const char *out, *err;
+        } cases[] = {
+            {"off its end", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\n", true, 0,
+             "last\n", ""},
+            {"END", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nend\nprint \"never\"\n",
+             true, 0, "last\n", ""},
+            {"error", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nerror \"boom\"\n", true,
+             1, "last\n",
+             "---Error in program.tov, line 3: boom\n---Error: Program stopped due to an error\n"},
+            {"EXIT", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nexit 3\n", false, 3,
+             "last\n", ""},
+            {"closed again", "window open 0,0 to 99,99, \"W\", \"T\"\nwindow close \"W\"\nprint \"last\"\n",
+             false, 0, "last\n", ""},
+        };
+        const QString prompt = "---Program done, press RETURN---\n";
+        QTemporaryDir directory;
+        for (const auto &c : cases) {
+            QProcess process;
+            startTov(process, directory, c.text);
+            QByteArray out;
+            if (c.asks) {
+                QTRY_VERIFY2_WITH_TIMEOUT((out += process.readAllStandardOutput()).endsWith(prompt.toUtf8()),
+                                          c.name, TIMEOUT_MS);
+                QTest::qWait(300);
+                QVERIFY2(process.state() == QProcess::Running, c.name); // waits for the line
+                process.write("\n");
+            }
+            QVERIFY2(process.waitForFinished(TIMEOUT_MS), c.name);
+            out += process.readAllStandardOutput();
+            QCOMPARE(QString(out), QString(c.out) + (c.asks ? prompt : ""));
+            QCOMPARE(QString(process.readAllStandardError()), QString(c.err));
+            QCOMPARE(process.exitCode(), c.status);
+        }
+    }
+
+    // What a program prints reaches a pipe while it waits for events, a line or part of
+    // one, without waiting for the program to end.
+    void outputWhileWaiting()
+    {
+        static const char *const programs[] = {
+            "print \"waiting\"\nwindow open 0,0 to 99,99, \"W\", \"T\"\n"
+            "repeat\n  m$ = message$\nuntil (m$ = \"never\")\n",
+            "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"wait\";\nprint \"ing\";\n"
+            "repeat\n  m$ = mousemove$\nuntil (m$ = \"never\")\n",
+        };
+        QTemporaryDir directory;
+        for (const char *text : programs) {
+            QProcess process;
+            startTov(process, directory, text);
+            QByteArray out;
+            QTRY_VERIFY2_WITH_TIMEOUT((out += process.readAllStandardOutput()).startsWith("waiting"),
+                                      text, TIMEOUT_MS);
+            QCOMPARE(process.state(), QProcess::Running);
+            process.kill();
+            process.waitForFinished(TIMEOUT_MS);
+        }
     }
 
     // A real X window under Xvfb: the drawing reaches the screen.
