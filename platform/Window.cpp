@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/Frame.h"
@@ -16,6 +17,7 @@ Window::Window() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
+    applyFlags();
 }
 
 void Window::setLook(int value)
@@ -74,11 +76,14 @@ void Window::applyFlags()
         windowFeel == B_MODAL_APP_WINDOW_FEEL || windowFeel == B_MODAL_ALL_WINDOW_FEEL
             ? Qt::ApplicationModal
             : Qt::NonModal;
-    if (qt == QWidget::windowFlags() && modality == windowModality())
+    // Qt adds hints of its own to the flags it is given, so the flags last given are kept.
+    if (qt == appliedFlags && modality == windowModality())
         return;
+    appliedFlags = qt;
     // Qt and the window manager take modality and stacking only when a window is shown: a
     // shown window is hidden while they change (a modal window that stayed shown would keep
-    // blocking the others), then shown again where it was.
+    // blocking the others), then shown again where it was, as a new native window, since
+    // the window manager may still be forgetting the old one's states when it reappears.
     const bool shown = isVisible();
     const QRect where = geometry();
     if (shown)
@@ -86,6 +91,8 @@ void Window::applyFlags()
     setWindowFlags(qt);
     setWindowModality(modality);
     if (shown) {
+        if (QWindow *handle = windowHandle())
+            handle->destroy();
         setGeometry(where);
         show();
     }

@@ -638,6 +638,82 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         window->close();
         WAIT_END(program);
     }
+
+    // Under a window manager every feel leaves exactly its own modality and stacking, as
+    // the window's _NET_WM_STATE shows them; clicks into the other window are swallowed
+    // only while the feel is modal.
+    void xvfbFeels()
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            QSKIP("needs the xcb platform (run under Xvfb with a window manager)");
+        Program program(R"(
+window open 100,100 to 299,199, "A", "Alpha"
+view 0,0 to 199,99, "VA", "A"
+window open 400,100 to 599,199, "B", "Beta"
+dim feel$(6)
+feel$(1) = "Modal-App" : feel$(2) = "Normal" : feel$(3) = "Floating-All"
+feel$(4) = "Normal" : feel$(5) = "Modal-All" : feel$(6) = "Floating-App"
+n = 0
+print "ready"
+repeat
+  m$ = message$
+  if (instr(m$, "B:_QuitRequested|") > 0) then
+    n = n + 1
+    window set "B", "feel", feel$(n)
+    print "feel ", feel$(n)
+  endif
+  k$ = mousemove$
+  if (instr(k$, "VA:_Mouse") > 0) print "click"
+until (instr(m$, "A:_QuitRequested|") > 0)
+)");
+        static const struct {
+            const char *feel;
+            bool modal, above;
+        } steps[] = {{"Modal-App", true, false},    {"Normal", false, false},
+                     {"Floating-All", false, true}, {"Normal", false, false},
+                     {"Modal-All", true, false},    {"Floating-App", false, true}};
+        WAIT_FOR("ready");
+        QWidget *alpha = Program::window("Alpha");
+        QWidget *beta = Program::window("Beta");
+        QVERIFY(alpha && beta);
+        QVERIFY(QTest::qWaitForWindowExposed(alpha) && QTest::qWaitForWindowExposed(beta));
+        // The X window of a window: a change of flags makes a new one, which only the
+        // window's handle knows.
+        auto xid = [](QWidget *window) { return QString::number(window->windowHandle()->winId()); };
+        // The window's states as the window manager keeps them; empty while it has none.
+        auto states = [&xid](QWidget *window) {
+            QProcess xprop;
+            xprop.start("xprop", {"-id", xid(window), "_NET_WM_STATE"});
+            xprop.waitForFinished(TIMEOUT_MS);
+            const QString line = QString(xprop.readAllStandardOutput()).trimmed();
+            if (!line.startsWith("_NET_WM_STATE(ATOM) ="))
+                return QString("not mapped");
+            return line.mid(line.indexOf('=') + 1).trimmed();
+        };
+        auto click = [&xid, alpha] {
+            QProcess::execute("xdotool", {"mousemove", "--window", xid(alpha), "50", "50", "click", "1"});
+        };
+        for (const auto &step : steps) {
+            const qsizetype mark = Program::output().size();
+            beta->close();
+            QTRY_VERIFY_WITH_TIMEOUT(since(mark).contains(QString("feel ") + step.feel), TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(beta->isVisible() && QTest::qWaitForWindowExposed(beta), TIMEOUT_MS);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                states(beta) != "not mapped" &&
+                    states(beta).contains("_NET_WM_STATE_MODAL") == step.modal &&
+                    states(beta).contains("_NET_WM_STATE_ABOVE") == step.above,
+                qPrintable(QString(step.feel) + ": " + states(beta)), TIMEOUT_MS);
+            click();
+            if (step.modal) {
+                QTest::qWait(500);
+                QVERIFY2(!since(mark).contains("click"), step.feel);
+            } else {
+                QTRY_VERIFY2_WITH_TIMEOUT(since(mark).contains("click"), step.feel, TIMEOUT_MS);
+            }
+        }
+        alpha->close();
+        WAIT_END(program);
+    }
 };
 
 TOV_GUI_TEST_MAIN(GuiTest)
