@@ -41,6 +41,14 @@ TOV
 "$tov" reads.tov <&- > out.txt 2>&1
 expect "closed stdin: INPUT does not read the program's file" "?read []" "$(cat out.txt)"
 
+# --- Memory exhaustion outside the interpreter's own allocator -----------------------------
+(ulimit -d 200000
+ "$tov" -execute 'for i = 1 to 10000000 : compile "sub s" + str$(i) + "() : end sub" : next i') \
+    > out.txt 2> err.txt
+expect "commands without memory: status" 1 $?
+grep -q "^---Fatal in command line, line 1: Can't malloc [0-9]* bytes of memory$" err.txt ||
+    fail "commands without memory: $(head -c 300 err.txt)"
+
 # --- Read errors are not the end of a file -------------------------------------------------
 mkdir -p dir lib.tov
 "$tov" dir 2> err.txt
