@@ -15,16 +15,16 @@
 namespace {
 constexpr const char *OBJECT_PATH = "/org/tov/Application";
 constexpr const char *INTERFACE = "org.tov.Scripting";
-// A session bus that is there: its address is given, or the user's runtime directory has
-// its socket. Without one, no bus is started on the program's behalf.
+} // namespace
+
 bool sessionBusPresent()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address != "disabled:";
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + "/bus");
 }
-} // namespace
 
 QString busName(const std::string &signature)
 {

@@ -52,6 +52,9 @@ class TovDesktopAdaptor : public QDBusAbstractAdaptor {
     TovGui *gui;
 };
 
+// A session bus that is there: its address is given, or the user's runtime directory has
+// its socket. Without one, no bus is started on the program's behalf.
+bool sessionBusPresent();
 // Registers the application's bus name and objects; false if there is no session bus or
 // another process holds the name.
 bool registerScripting(TovGui *gui, const std::string &signature);

@@ -87,6 +87,10 @@ const char *start(TovInterface *app)
         const char *platform = std::getenv("QT_QPA_PLATFORM");
         if ((!platform || !*platform) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             return "can not open a window: no display (DISPLAY is not set)";
+        // Without a session bus, nothing may start one on the program's behalf (an
+        // autolaunched bus daemon outlives the program): D-Bus features are then off.
+        if (!sessionBusPresent())
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         default_handler = qInstallMessageHandler(qt_messages);
         starting_app = app;
         qt_starting = true;
