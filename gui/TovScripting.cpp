@@ -45,7 +45,7 @@ TovScripting::TovScripting(QObject *object, TovGui *owner) : QDBusAbstractAdapto
 
 void TovScripting::TovSendString(const QString &name)
 {
-    gui->messageBuffer += "_Scripting:" + name.toStdString() + "|";
+    queueEvent(gui->messageBuffer, "_Scripting:" + name.toStdString() + "|");
 }
 
 TovDesktopAdaptor::TovDesktopAdaptor(QObject *object, TovGui *owner)
@@ -61,7 +61,7 @@ void TovDesktopAdaptor::Open(const QStringList &uris, const QVariantMap &)
         const QUrl url(uri);
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? uri : QString();
         if (!path.isEmpty()) {
-            gui->messageBuffer += "_RefsReceived:" + path.toStdString() + "|";
+            queueEvent(gui->messageBuffer, "_RefsReceived:" + path.toStdString() + "|");
             return;
         }
     }
