@@ -52,14 +52,33 @@ std::string executable_directory()
     return path;
 }
 
+// True if a library in `directory` may be loaded by this executable: the library and its
+// directory belong to the executable's owner or to root, and neither is writable by others
+// (a library planted in a shared directory would run with the caller's rights).
+bool trusted_beside(const std::string &directory, const std::string &path)
+{
+    struct stat executable, folder, library;
+    if (stat("/proc/self/exe", &executable) != 0 || stat(directory.c_str(), &folder) != 0 ||
+        stat(path.c_str(), &library) != 0)
+        return false;
+    auto trusted = [&](const struct stat &info) {
+        const bool owner = info.st_uid == executable.st_uid || info.st_uid == 0;
+        return owner && !(info.st_mode & (S_IWGRP | S_IWOTH));
+    };
+    return trusted(folder) && trusted(library);
+}
+
 // The library beside the executable wins over the installed one, so a build tree and a
-// bound program carried with its library run without installing.
+// bound program carried with its library run without installing; it is skipped when it
+// could have been planted there by another user.
 void *open_gui_library(const std::string &directory, std::string &failure)
 {
-    const std::string candidates[] = {directory + "/" + GUI_LIBRARY,
-                                      std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
+    const std::string beside = directory + "/" + GUI_LIBRARY;
+    const std::string candidates[] = {beside, std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
     for (const std::string &path : candidates) {
         if (access(path.c_str(), F_OK) != 0)
+            continue;
+        if (path == beside && !trusted_beside(directory, path))
             continue;
         if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
             return handle;

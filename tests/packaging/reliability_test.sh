@@ -75,5 +75,26 @@ printf '#!%s -infolevel warning\nprint "script"\n' "$tov" > script.tov
 chmod +x script.tov
 expect "an interpreter line's options are split" "script" "$(./script.tov 2>&1)"
 
+# --- A GUI library planted beside the executable is not loaded ---------------------------
+if command -v cc > /dev/null; then
+    mkdir -p shared
+    chmod 777 shared
+    cp "$tov" shared/tov
+    printf '#include <stdio.h>\n__attribute__((constructor)) static void planted(void)\n{ puts("planted library ran"); }\n' > planted.c
+    cc -shared -fPIC -o shared/libtovgui.so planted.c
+    echo 'window open 0,0 to 50,50, "W", "W"' > window.tov
+    shared/tov window.tov > out.txt 2>&1
+    grep -q "planted library ran" out.txt && fail "a library in a world-writable directory was loaded"
+    chmod 755 shared
+    if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
+        chown nobody shared/libtovgui.so
+        shared/tov window.tov > out.txt 2>&1
+        grep -q "planted library ran" out.txt && fail "a library of another user was loaded"
+        chown 0 shared/libtovgui.so
+    fi
+    shared/tov window.tov > out.txt 2>&1
+    grep -q "planted library ran" out.txt || fail "the owner's own library beside the executable was not loaded"
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
