@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ TovInterface *tov_app;
 
 namespace {
 constexpr const char *GUI_LIBRARY = "libtovgui.so";
+constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
@@ -176,7 +178,14 @@ const TovGuiTable &TovInterface::Gui()
             lock.lock();
             guiState = GuiState::wanted;
             changed.notify_all();
-            changed.wait(lock, [this] { return guiState != GuiState::wanted; });
+            // A display that takes the connection and never answers would hold the program
+            // for ever: the GUI gets a time limit to start.
+            if (!changed.wait_for(lock, GUI_START_LIMIT,
+                                  [this] { return guiState != GuiState::wanted; })) {
+                lock.unlock();
+                PrintErrorLine("the display does not answer: the GUI did not start within 10 seconds");
+                terminate(-1);
+            }
             if (guiState == GuiState::failed)
                 failure = guiFailure;
             lock.unlock();

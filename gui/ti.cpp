@@ -72,6 +72,12 @@ void qt_messages(QtMsgType type, const QMessageLogContext &context, const QStrin
             (std::string("can not open the display ") + display_name()).c_str());
         starting_app->terminate(-1);
     }
+    // The toolkit ends the process itself when the display goes away; the program ends
+    // with one line of its own and the status of a GUI error instead.
+    if (text.contains("connection broke") || text.contains("connection to the display")) {
+        starting_app->PrintErrorLine("the connection to the display was lost");
+        starting_app->terminate(-1);
+    }
     if (std::getenv("TOV_QT_MESSAGES") || type == QtFatalMsg)
         default_handler(type, context, text);
 }
