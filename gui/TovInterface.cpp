@@ -17,6 +17,7 @@
 #include "gui/catalog.h"
 #include "gui/ti.h"
 #include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
 #include "interpreter/startup.h"
 #include "packaging/bind.h"
 
@@ -32,6 +33,18 @@ constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
+
+bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
+
+// The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
+void abandon_for_signal()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "---Fatal in %s, line %d: %s\n", tov_app->CurrentFileName().c_str(),
+                 tov_app->CurrentLine(), signal_text(signal_arrived));
+    std::fputs("---Immediate exit to system, due to a fatal error.\n", stderr);
+    tov_app->terminate(1);
+}
 
 [[noreturn]] void end_process(int code)
 {
@@ -102,6 +115,8 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     tov_app = this;
     stop = leave;
     terminate = end_process;
+    signalPending = signal_pending;
+    abandonForSignal = abandon_for_signal;
     translate = catalog_lookup;
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });

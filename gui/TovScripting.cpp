@@ -5,12 +5,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "gui/TovGui.h"
+#include "platform/Bridge.h"
 
 namespace {
 constexpr const char *OBJECT_PATH = "/org/tov/Application";
@@ -94,7 +98,14 @@ int sendScripting(const std::string &signature, const char *text)
     QDBusMessage message = QDBusMessage::createMethodCall(busName(signature), OBJECT_PATH,
                                                           INTERFACE, "TovSendString");
     message << QString::fromUtf8(text ? text : "");
-    const QDBusMessage reply = bus.call(message, QDBus::Block, INT_MAX);
+    // The receiver may never answer (a stopped process): the wait looks for a signal that
+    // is to end the program.
+    QDBusPendingCall pending = bus.asyncCall(message, INT_MAX);
+    for (int looked = 0; !pending.isFinished(); looked++) {
+        platform::abandonIfInterrupted();
+        std::this_thread::sleep_for(std::chrono::microseconds(looked < 1000 ? 100 : 10000));
+    }
+    const QDBusMessage reply = pending.reply();
     if (reply.type() != QDBusMessage::ErrorMessage)
         return 0;
     const QString error = reply.errorName();

@@ -108,6 +108,7 @@ const char *start(TovInterface *app)
         application->setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(app->signature));
     }
+    platform::setWaitInterrupt(app->signalPending, app->abandonForSignal);
     platform::call([&] { app->gui = new TovGui(app, own); });
     return nullptr;
 }

@@ -4,7 +4,7 @@
 # message instead of a hang.
 # Usage: display_loss.sh TOV
 set -u
-tov=$1
+tov=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT

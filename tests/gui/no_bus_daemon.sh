@@ -3,7 +3,7 @@
 # (one autolaunched by dbus-launch would outlive the program). Runs inside xvfb-run.
 # Usage: no_bus_daemon.sh TOV
 set -u
-tov=$1
+tov=$(realpath "$1")
 command -v dbus-launch > /dev/null || { echo "dbus-launch is missing: skipped"; exit 77; }
 mark="tov-no-bus-$$-$RANDOM"
 program=$(mktemp --suffix=.tov)

@@ -49,6 +49,16 @@ expect "commands without memory: status" 1 $?
 grep -q "^---Fatal in command line, line 1: Can't malloc [0-9]* bytes of memory$" err.txt ||
     fail "commands without memory: $(head -c 300 err.txt)"
 
+# --- A shell command killed by the keyboard's interrupt is an interrupt of the program ----
+printf 'on interrupt break\nprint system("kill -INT $$")\nprint "went on"\n' > interrupted.tov
+"$tov" interrupted.tov > out.txt 2> err.txt
+expect "interrupted shell command: status" 1 $?
+expect "interrupted shell command: the program stops" "" "$(cat out.txt)"
+grep -q "keyboard interrupt, cannot proceed." err.txt || fail "interrupted shell command: $(cat err.txt)"
+printf 'on interrupt continue\nprint system("kill -INT $$")\nprint "went on"\n' > continued.tov
+expect "interrupted shell command under ON INTERRUPT CONTINUE" "$(printf '130\nwent on')" \
+    "$("$tov" continued.tov 2>&1)"
+
 # --- Read errors are not the end of a file -------------------------------------------------
 mkdir -p dir lib.tov
 "$tov" dir 2> err.txt
