@@ -14,8 +14,10 @@
 //   ```<any> file=NAME                  a file the page's later examples can read
 //   ```console [interactive]            "$ command" lines, each followed by its output
 //                                       (standard output and error together); a line "..."
-//                                       stands for any number of lines
+//                                       stands for any number of lines, "..." in a line for
+//                                       any text
 // A page listed in the pending file, or an example listed as PAGE#NAME, is skipped.
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,7 +291,22 @@ struct page_run {
                     return true;
             return false;
         }
-        return j < got.size() && want[i] == got[j] && match_from(want, i + 1, got, j + 1);
+        return j < got.size() && line_matches(want[i], got[j]) && match_from(want, i + 1, got, j + 1);
+    }
+
+    // Inside a line, "..." stands for any text.
+    static bool line_matches(const std::string &want, const std::string &got)
+    {
+        const std::size_t gap = want.find("...");
+        if (gap == std::string::npos)
+            return want == got;
+        const std::string head = want.substr(0, gap), rest = want.substr(gap + 3);
+        if (got.compare(0, head.size(), head) != 0)
+            return false;
+        for (std::size_t k = head.size(); k <= got.size(); k++)
+            if (line_matches(rest, got.substr(k)))
+                return true;
+        return false;
     }
 };
 
@@ -300,8 +317,9 @@ int main(int argc, char **argv)
     if (argc != 7)
         fail_setup("usage: doc_examples TOV GOLDEN_RUNNER DOCS_DIR PENDING_FILE WORK_DIR PAGE");
     page_run run;
-    run.tov = argv[1];
-    run.runner = argv[2];
+    char resolved[4096];
+    run.tov = realpath(argv[1], resolved) ? resolved : argv[1];
+    run.runner = realpath(argv[2], resolved) ? resolved : argv[2];
     const std::string docs = argv[3];
     run.pending = read_pending(argv[4]);
     run.work = argv[5];
