@@ -186,40 +186,55 @@ struct page_run {
         const bool interactive = b.flags.count("interactive") > 0;
         const std::string dir = new_directory();
         const std::string name = b.attributes.count("as") ? b.attributes.at("as") : "example.tov";
+        if (interactive) {
+            check_program(b, dir, name);
+            return;
+        }
         // The runner reads options, arguments and the status from comments; they go after
         // the program so that its line numbers stay those of the page.
         std::string program = b.text;
-        std::string options = b.attributes.count("options") ? b.attributes.at("options") : "";
-        if (interactive)
-            options = "-check " + options;
-        for (char &c : options)
-            c = c == ',' ? ' ' : c;
-        if (!options.empty())
-            program += "// options: " + options + "\n";
-        if (b.attributes.count("args")) {
-            std::string args = b.attributes.at("args");
-            for (char &c : args)
+        for (const char *key : {"options", "args"}) {
+            if (!b.attributes.count(key))
+                continue;
+            std::string words = b.attributes.at(key);
+            for (char &c : words)
                 c = c == ',' ? ' ' : c;
-            program += "// args: " + args + "\n";
+            program += std::string("// ") + key + ": " + words + "\n";
         }
-        if (b.attributes.count("exit") && !interactive)
+        if (b.attributes.count("exit"))
             program += "// expect-status: " + b.attributes.at("exit") + "\n";
         write_file(dir + "/" + name, program);
         const std::string stem = dir + "/" + name.substr(0, name.size() - 4);
-        write_file(stem + ".out", interactive ? "Check for possible compatibility problems done\n"
-                                                "Program will not be executed, 0 possible problem(s) reported\n"
-                                              : ex.output);
-        if (ex.has_error && !interactive)
+        write_file(stem + ".out", ex.output);
+        if (ex.has_error)
             write_file(stem + ".err", ex.error);
-        if (!ex.input.empty() && !interactive)
+        if (!ex.input.empty())
             write_file(stem + ".in", ex.input);
         const int status = shell(quoted(runner) + " --timeout 20 " + quoted(tov) + " " +
                                  quoted(dir + "/" + name) + " > " + quoted(dir + "/runner.log") + " 2>&1");
         if (status == 0) {
-            std::printf("%s %s\n", interactive ? "checked (interactive)" : "ok", where(b).c_str());
-            (interactive ? checked : passed)++;
+            std::printf("ok %s\n", where(b).c_str());
+            passed++;
         } else {
             std::printf("FAIL %s\n%s", where(b).c_str(), read_file(dir + "/runner.log").c_str());
+            failed++;
+        }
+    }
+
+    // A program that waits for the user is only compiled (tov -check): it must compile
+    // without an error; warnings about older versions of the dialect do not count.
+    void check_program(const block &b, const std::string &dir, const std::string &name)
+    {
+        write_file(dir + "/" + name, b.text);
+        const int status = shell("cd " + quoted(dir) + " && timeout 20 " + quoted(tov) + " -check " +
+                                 quoted(name) + " < /dev/null > check.log 2>&1");
+        const std::string log = read_file(dir + "/check.log");
+        if (status == 0 && log.find("---Error") == std::string::npos &&
+            log.find("---Fatal") == std::string::npos) {
+            std::printf("checked (interactive) %s\n", where(b).c_str());
+            checked++;
+        } else {
+            std::printf("FAIL %s (tov -check)\n%s", where(b).c_str(), log.c_str());
             failed++;
         }
     }
