@@ -148,9 +148,13 @@ int main(int argc, char **argv)
     }
     const std::string reference = argv[2];
     const std::set<std::string> lexer = lexer_keywords(read_file(argv[1]));
-    std::set<std::string> table;
-    for (const reserved_word &w : read_reserved_words(reference + "/reserved-words.md"))
+    // Words of kind "reserved" belong to no statement yet, so no syntax shows them.
+    std::set<std::string> table, unused;
+    for (const reserved_word &w : read_reserved_words(reference + "/reserved-words.md")) {
         table.insert(w.word);
+        if (w.kind == "reserved")
+            unused.insert(w.word);
+    }
     std::vector<std::string> pages;
     const std::set<std::string> documented = documented_words(reference, pages);
 
@@ -166,7 +170,7 @@ int main(int argc, char **argv)
             problems++;
         }
     for (const std::string &w : table)
-        if (!documented.count(w)) {
+        if (!documented.count(w) && !unused.count(w)) {
             std::printf("\"%s\" appears in no syntax block of the reference\n", w.c_str());
             problems++;
         }
