@@ -53,7 +53,7 @@ syntax-kate)
         fail "highlighting failed: $(cat html.err)"
     [ -s html.err ] && fail "KSyntaxHighlighting warns: $(cat html.err)"
     # Keywords, functions and comments each get a style of their own.
-    for word in "sub" "mid\$" "// a comment"; do
+    for word in 'sub' 'mid\$' '// a comment'; do
         grep -q "<span[^>]*>$word" sample.html || fail "\"$word\" is not highlighted"
     done
     ;;
@@ -62,12 +62,22 @@ syntax-vim)
     cp "$docs/syntax/tov.vim" vim/syntax/tov.vim
     cp "$source/packaging/desktop/tov-ftdetect.vim" vim/ftdetect/tov.vim
     printf '#!/usr/bin/env tov\nprint 1\n' > script
-    vim -es -N -u NONE -i NONE \
-        -c "set rtp^=$work/vim" -c 'filetype on' -c 'syntax on' \
-        -c "runtime! ftdetect/*.vim" -c 'e sample.tov' -c 'redir! > result.txt' \
-        -c 'echo &filetype' -c 'echo synIDattr(synID(3, 1, 1), "name")' \
-        -c 'echo synIDattr(synID(6, 30, 1), "name")' -c 'e script' -c 'echo &filetype' \
-        -c 'redir END' -c 'qa!' > vim.out 2>&1
+    cat > check.vim <<VIM
+set rtp^=$work/vim
+filetype on
+syntax on
+runtime! ftdetect/*.vim
+silent edit sample.tov
+redir! > result.txt
+echo &filetype
+echo synIDattr(synID(3, 1, 1), "name")
+echo synIDattr(synID(6, 30, 1), "name")
+silent edit script
+echo &filetype
+redir END
+qa!
+VIM
+    vim -es -N -u NONE -i NONE -S check.vim > vim.out 2>&1
     status=$?
     [ "$status" -eq 0 ] || fail "vim ended with $status: $(cat vim.out)"
     expected=$(printf '\ntov\ntovKeyword\ntovFunction\ntov')
@@ -77,14 +87,15 @@ mime)
     mkdir -p data/mime/packages
     cp "$source/packaging/desktop/tov-mime.xml" data/mime/packages/tov.xml
     xmllint --noout data/mime/packages/tov.xml || fail "tov-mime.xml is not well-formed XML"
+    export XDG_DATA_DIRS="$work/data:/usr/share" XDG_DATA_HOME="$work/data"
     update-mime-database data/mime 2> update.err || fail "update-mime-database: $(cat update.err)"
     [ -s update.err ] && fail "update-mime-database warns: $(cat update.err)"
     printf 'print 1\n' > program.tov
     printf '#!/usr/local/bin/tov\nprint 1\n' > script1
     printf '#!/usr/bin/env tov\nprint 1\n' > script2
+    printf '#!/usr/bin/tov -i n\nprint 1\n' > script3
     printf '#!/bin/sh\necho tov\n' > shell
-    export XDG_DATA_DIRS="$work/data:/usr/share" XDG_DATA_HOME="$work/data"
-    for file in program.tov script1 script2 shell; do
+    for file in program.tov script1 script2 script3 shell; do
         type=$(gio info -a standard::content-type "$file" | sed -n 's/^ *standard::content-type: //p')
         case $file in shell) want=application/x-shellscript ;; *) want=text/x-tov ;; esac
         [ "$type" == "$want" ] || fail "$file: content type [$type], expected [$want]"
@@ -95,10 +106,10 @@ completion)
     source "$source/packaging/desktop/tov.bash-completion"
     touch prog.tov notes.txt
     mkdir libs
-    try() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tov; echo "${COMPREPLY[*]}"; }
+    try() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tov; printf '%s\n' "${COMPREPLY[@]}" | sort | xargs; }
     [ "$(try tov -inf)" == "-infolevel" ] || fail "option: $(try tov -inf)"
     [ "$(try tov -infolevel w)" == "warning" ] || fail "infolevel: $(try tov -infolevel w)"
-    [ "$(try tov "")" == "prog.tov libs" ] || fail "files: $(try tov "")"
+    [ "$(try tov "")" == "libs prog.tov sample.tov" ] || fail "files: $(try tov "")"
     [ "$(try tov prog.tov -he)" == "" ] || fail "program arguments: $(try tov prog.tov -he)"
     [ "$(try tov -librarypath l)" == "libs" ] || fail "library path: $(try tov -librarypath l)"
     ;;
