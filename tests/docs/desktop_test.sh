@@ -68,19 +68,15 @@ filetype on
 syntax on
 runtime! ftdetect/*.vim
 silent edit sample.tov
-redir! > result.txt
-echo &filetype
-echo synIDattr(synID(3, 1, 1), "name")
-echo synIDattr(synID(6, 30, 1), "name")
+let result = [&filetype, synIDattr(synID(3, 1, 1), "name"), synIDattr(synID(6, 30, 1), "name")]
 silent edit script
-echo &filetype
-redir END
+call writefile(result + [&filetype], "result.txt")
 qa!
 VIM
     vim -es -N -u NONE -i NONE -S check.vim > vim.out 2>&1
     status=$?
     [ "$status" -eq 0 ] || fail "vim ended with $status: $(cat vim.out)"
-    expected=$(printf '\ntov\ntovKeyword\ntovFunction\ntov')
+    expected=$(printf 'tov\ntovKeyword\ntovFunction\ntov')
     [ "$(cat result.txt)" == "$expected" ] || fail "vim: expected [$expected], got [$(cat result.txt)] $(cat vim.out)"
     ;;
 mime)
