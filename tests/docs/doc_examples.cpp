@@ -339,8 +339,7 @@ int main(int argc, char **argv)
     run.pending = read_pending(argv[4]);
     run.work = argv[5];
     run.page = argv[6];
-    shell("rm -rf " + quoted(run.work));
-    make_directory(run.work);
+    shell("rm -rf " + quoted(run.work) + " && mkdir -p " + quoted(run.work));
 
     const std::vector<block> blocks = fenced_blocks(read_file(docs + "/" + run.page));
     for (std::size_t i = 0; i < blocks.size(); i++) {
