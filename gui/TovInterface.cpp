@@ -1,6 +1,7 @@
 // The application object's part without Qt: the interpreter thread, the main thread's wait,
-// loading the GUI library on first use, the error context and the end sequence.
-// Depends on the interpreter's start-up (mmain) and diagnostics (leave_interpreter).
+// loading the GUI library on first use, the error context, the end sequence and the
+// document the program was launched with. Depends on the interpreter's start-up (mmain)
+// and diagnostics (leave_interpreter).
 #include "gui/TovInterface.h"
 
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "gui/catalog.h"
@@ -24,6 +26,13 @@ namespace {
 const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
+
+[[noreturn]] void end_process(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code & 0xff);
+}
 
 std::string executable_directory()
 {
@@ -85,14 +94,14 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
 {
     tov_app = this;
     stop = leave;
+    terminate = end_process;
     translate = catalog_lookup;
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {
         std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
         std::fputs("Exiting now \n\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
+        terminate(1);
     }
 }
 
@@ -104,6 +113,7 @@ TovInterface::~TovInterface()
 
 void TovInterface::InterpreterMain()
 {
+    interpreterId = std::this_thread::get_id();
     pthread_setname_np(pthread_self(), "TovInterpreter");
     const int code = mmain(argc, argv);
     ti_exit(code, this);
@@ -168,10 +178,7 @@ const TovGuiTable &TovInterface::Gui()
         }
     }
     if (!failure.empty()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(), currentLine,
-                     failure.c_str());
-        std::fflush(stderr);
+        PrintErrorLine(failure.c_str());
         errorCode = -1;
         lock.lock();
         guiState = GuiState::failed;
@@ -185,6 +192,7 @@ const TovGuiTable &TovInterface::Gui()
 
 void ti_exit(int code, TovInterface *app)
 {
+    TOV_ASSERT_THREAD(app->OnInterpreterThread());
     app->errorCode = code;
     std::unique_lock<std::mutex> lock(app->mutex);
     const bool running = app->guiState == TovInterface::GuiState::running;
@@ -195,7 +203,7 @@ void ti_exit(int code, TovInterface *app)
 
 void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
 {
-    if (app->mainFileName.empty() && main_file_name)
+    if (!app->HasMainFileName() && main_file_name)
         app->SetMainFileName(main_file_name);
     app->SetCurrentLineNumber(line, library);
 }
@@ -206,3 +214,28 @@ const char *ti_GetApplicationDirectory(TovInterface *app)
 {
     return app->applicationDirectory.c_str();
 }
+
+// --- Launch documents ---------------------------------------------------------------------
+
+// A desktop opens a document with an application by naming it on the command line (the
+// %f of a desktop entry): the first argument handed to the program that names an existing
+// file is the launch document, as a full path. Documents opened while the program runs
+// arrive as "_RefsReceived:" texts instead.
+const char *tov_refs_received()
+{
+    static std::string document;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        for (int i = 0; i < tovargc && document.empty(); i++) {
+            char resolved[PATH_MAX];
+            struct stat info;
+            if (tovargv[i] && stat(tovargv[i], &info) == 0 && S_ISREG(info.st_mode) &&
+                realpath(tovargv[i], resolved))
+                document = resolved;
+        }
+    }
+    return document.c_str();
+}
+
+const TovGuiTable &gui_table(TovInterface *app) { return app->Gui(); }

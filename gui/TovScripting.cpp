@@ -15,16 +15,16 @@
 namespace {
 constexpr const char *OBJECT_PATH = "/org/tov/Application";
 constexpr const char *INTERFACE = "org.tov.Scripting";
-// A session bus that is there: its address is given, or the user's runtime directory has
-// its socket. Without one, no bus is started on the program's behalf.
+} // namespace
+
 bool sessionBusPresent()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address != "disabled:";
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + "/bus");
 }
-} // namespace
 
 QString busName(const std::string &signature)
 {
@@ -41,14 +41,17 @@ QString busName(const std::string &signature)
     return name;
 }
 
-TovScripting::TovScripting(TovGui *owner) : QObject(owner), gui(owner) {}
+TovScripting::TovScripting(QObject *object, TovGui *owner) : QDBusAbstractAdaptor(object), gui(owner) {}
 
 void TovScripting::TovSendString(const QString &name)
 {
     gui->messageBuffer += "_Scripting:" + name.toStdString() + "|";
 }
 
-TovDesktopAdaptor::TovDesktopAdaptor(TovGui *owner) : QObject(owner), gui(owner) {}
+TovDesktopAdaptor::TovDesktopAdaptor(QObject *object, TovGui *owner)
+    : QDBusAbstractAdaptor(object), gui(owner)
+{
+}
 
 void TovDesktopAdaptor::Activate(const QVariantMap &) {}
 
@@ -73,11 +76,11 @@ bool registerScripting(TovGui *gui, const std::string &signature)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    auto *scripting = new TovScripting(gui);
-    auto *desktop = new TovDesktopAdaptor(gui);
-    bus.registerObject(OBJECT_PATH, INTERFACE, scripting, QDBusConnection::ExportAllSlots);
-    bus.registerObject(OBJECT_PATH, "org.freedesktop.Application", desktop,
-                       QDBusConnection::ExportAllSlots);
+    auto *object = new QObject(gui);
+    new TovScripting(object, gui);
+    new TovDesktopAdaptor(object, gui);
+    if (!bus.registerObject(OBJECT_PATH, object, QDBusConnection::ExportAdaptors))
+        return false;
     return bus.registerService(busName(signature));
 }
 
