@@ -57,8 +57,9 @@ mkdir alone && cp app alone/ && rm app
 out=$(cd alone && ./app 2>&1); status=$?
 expect "bound program alone: output" "$expected_gui" "$out"
 expect "bound program alone: status" 0 "$status"
+# The base has no debug information, so the bound program is smaller than tov itself.
 size=$(stat -c %s alone/app)
-[ "$size" -lt 2000000 ] || fail "bound program is $size bytes; the base carries debug information?"
+[ "$size" -lt "$(stat -c %s "$build_dir/tov")" ] || fail "bound program is $size bytes, more than tov"
 if readelf -S alone/app | grep -q '\.debug_'; then fail "bound program has debug sections"; fi
 
 # --- Qt missing: the message names the library -------------------------------------------
