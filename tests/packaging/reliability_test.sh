@@ -69,6 +69,11 @@ echo 'import lib' > imports.tov
 expect "a directory as library: status" 1 $?
 expect "a directory as library" "---Error in imports.tov, line 1: could not open 'lib.tov': Is a directory" \
     "$(head -1 err.txt)"
+printf 'input a$\nprint "got [", a$, "]"\n' > input.tov
+"$tov" input.tov < dir > out.txt 2> err.txt
+expect "a directory as standard input: status" 1 $?
+expect "a directory as standard input" "---Error in input.tov, line 1: could not read standard input: Is a directory" \
+    "$(head -1 err.txt)"
 "$tov" /proc/self/mem 2> err.txt
 expect "an unreadable program: status" 1 $?
 grep -q "could not read '/proc/self/mem': Input/output error" err.txt ||
