@@ -30,10 +30,9 @@ const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
 
-<<<<<<< HEAD
 // The end of a run asks for RETURN while a window is still open.
 int open_windows() { return tov_app->WindowCount(); }
-=======
+
 bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
 
 // The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
@@ -45,7 +44,6 @@ void abandon_for_signal()
     std::fputs("---Immediate exit to system, due to a fatal error.\n", stderr);
     tov_app->terminate(1);
 }
->>>>>>> main
 
 [[noreturn]] void end_process(int code)
 {

@@ -1,24 +1,17 @@
-<<<<<<< HEAD
-// The bridge to the GUI thread: a blocking queued call on the application object; the
-// flush of the output streams before a wait.
-=======
 // The bridge to the GUI thread: a queued call on the application object, waited for by the
-// calling thread with a short spin, then a sleep that looks for interruptions.
->>>>>>> main
+// calling thread with a short spin, then a sleep that looks for interruptions; the flush of
+// the output streams before a wait.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-<<<<<<< HEAD
-#include <cstdio>
-=======
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
->>>>>>> main
 
 namespace platform {
 

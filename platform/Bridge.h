@@ -18,13 +18,6 @@ TOV_EXPORT bool call(const std::function<void()> &work);
 
 bool onGuiThread();
 
-<<<<<<< HEAD
-// Hands everything the program has written so far to the readers of its output streams
-// (standard output and its open files). Called whenever the interpreter is about to wait
-// (the pause of message$ and the other polling functions, a modal alert or panel), so that
-// a pipe or a file watcher sees what a terminal would.
-TOV_EXPORT void flushBeforeWaiting();
-=======
 // While a caller waits for the GUI thread it asks `interrupted` every 50 ms; when that is
 // true (a signal is to end the program), it gives the call up and calls `abandon`, which
 // ends the process and does not return.
@@ -32,6 +25,11 @@ TOV_EXPORT void setWaitInterrupt(bool (*interrupted)(), void (*abandon)());
 // For other waits of the interpreter thread (a message to another application): ends the
 // process as above when a signal is to end the program.
 TOV_EXPORT void abandonIfInterrupted();
->>>>>>> main
+
+// Hands everything the program has written so far to the readers of its output streams
+// (standard output and its open files). Called whenever the interpreter is about to wait
+// (the pause of message$ and the other polling functions, a modal alert or panel), so that
+// a pipe or a file watcher sees what a terminal would.
+TOV_EXPORT void flushBeforeWaiting();
 
 } // namespace platform
