@@ -90,14 +90,10 @@ void append_symbol(symstack *list, symbol *sym)
     }
 }
 
-// Searches one list; counts the symbols compared. The global list is searched through its
-// index, except at the debug level, whose messages count the symbols a walk compares.
+// Searches one list by walking it, as the messages of the debug level count the symbols a
+// search compares; counts them.
 symbol *search_list(symstack *list, int key, int type, int *compared)
 {
-    if (list == symroot && !debugging() && indexed_type(type)) {
-        const auto &index = global_index[type];
-        return static_cast<std::size_t>(key) < index.size() ? index[key] : nullptr;
-    }
     for (symbol *s = list->first; s; s = s->next) {
         ++*compared;
         if (s->key == key && s->type == type)
@@ -267,7 +263,7 @@ symbol *get_sym_key(const char *name, int key, int type, int mode)
 {
     if (!name)
         return nullptr;
-    if (!debugging()) {
+    if (fast_paths()) {
         // The same search without the counting for the messages.
         const symstack *start = mode == amSEARCH_PRE && symhead->outer ? symhead->outer : symhead;
         symbol *found = start == symroot   ? find_global(key, type)
@@ -440,7 +436,7 @@ symbol *cached_symbol(command *cmd, int type)
     if (!cmd->symbol && cmd->name) {
         const int key = command_key(cmd, cmd->name);
         symbol *found = nullptr;
-        if (!debugging() && indexed_type(type)) {
+        if (fast_paths() && indexed_type(type)) {
             found = find_local(key, type);
             if (!found)
                 found = find_global(key, type);
@@ -468,7 +464,7 @@ void popdblsym(command *cmd)
 void pushstrsym(command *cmd)
 {
     symbol *sym = cached_symbol(cmd, sySTRING);
-    if (!debugging() && push_string_variable(cmd, sym))
+    if (fast_paths() && push_string_variable(cmd, sym))
         return;
     push_string(symbol_string(sym));
 }
@@ -514,7 +510,7 @@ bool never_caches(const command *cmd)
 
 void clearrefs_walk(command *start)
 {
-    if (!debugging()) {
+    if (fast_paths()) {
         auto fields = std::make_unique<cache_fields>();
         for (command *c = start->nextref; c; c = c->nextref) {
             if (!never_caches(c))
@@ -555,7 +551,7 @@ void makelocal(command *cmd)
     if (!cmd->name)
         return;
     const int key = command_key(cmd, cmd->name);
-    const bool defined = symhead != symroot && !debugging()
+    const bool defined = symhead != symroot && fast_paths()
                              ? find_local(key, cmd->args) != nullptr
                              : get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL) != nullptr;
     if (defined) {
@@ -698,7 +694,7 @@ void numparam(command *cmd)
 {
     if (!cmd->pointer)
         name_numparams(cmd);
-    if (symhead == symroot || debugging()) {
+    if (symhead == symroot || !fast_paths()) {
         numparam_traced(cmd);
         return;
     }

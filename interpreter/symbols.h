@@ -240,7 +240,7 @@ inline void popsymlist()
     symstack *list = symhead;
     if (!list || list == symroot)
         return;
-    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
+    if (!fast_paths() || spare_records.list_count >= SPARE_LIMIT) {
         popsymlist_full();
         return;
     }
@@ -284,7 +284,7 @@ inline void clearrefs(command *cmd)
     // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
     command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
     const auto *fields = static_cast<const cache_fields *>(start->symbol);
-    if (!fields || debugging()) {
+    if (!fields || !fast_paths()) {
         clearrefs_walk(start);
         return;
     }
