@@ -42,6 +42,15 @@ inline bool for_increment(const fused_op *op, double step, double *v)
     return true;
 }
 
+// The GOTO from a FOR head's SKIPONCE to the loop's increment, which every FOR pass takes,
+// is held by a recorded signal or by the jump budget's last jump: the SKIPONCE then runs
+// itself, and its own forms deal with them. Otherwise the pass counts the GOTO against the
+// budget as its routine would.
+inline bool for_jump_held(bool budgeted)
+{
+    return signal_arrived || (budgeted && step_budget <= 1);
+}
+
 // The indices of an element read or store (index[i] the i-th from the last source index
 // on): the top `first` of them is the accumulator, the others lie in the array from
 // `below` down.
@@ -447,8 +456,10 @@ f_FOR_PASS: {
     // DECIDE. The variable gets v + step and FORCHECK's test decides, as those commands
     // would.
     double v;
-    if (op->cmd->tag || !for_increment(op, acc, &v))
+    if (op->cmd->tag || for_jump_held(budgeted) || !for_increment(op, acc, &v))
         goto fused_fail;
+    if (budgeted)
+        step_budget--;
     DECIDED(for_goes_on(v, fstack[0], fstack[1], acc));
 }
 f_FOR_FOLDED: {
@@ -460,8 +471,10 @@ f_FOR_FOLDED: {
         operand = sym->value;
     }
     double v;
-    if (op->skip->tag || !for_increment(op, op->constant, &v))
+    if (op->skip->tag || for_jump_held(budgeted) || !for_increment(op, op->constant, &v))
         HAND_OVER(op->skip, op->start, operand, op->constant); // the head was pushed
+    if (budgeted)
+        step_budget--;
     DECIDED(for_goes_on(v, op->start, operand, op->constant));
 }
 f_FOR_TAIL: {
@@ -480,8 +493,10 @@ f_FOR_TAIL: {
         operand = sym->value;
     }
     double v;
-    if (op->skip->tag || !for_increment(op, operand, &v))
+    if (op->skip->tag || for_jump_held(budgeted) || !for_increment(op, operand, &v))
         goto fused_fail_both;
+    if (budgeted)
+        step_budget--;
     DECIDED(for_goes_on(v, acc, left, operand));
 }
 fused_fail_left:
