@@ -331,14 +331,14 @@ class builder {
     }
 
     // The command the commands from `c` on really start with: passive ones skipped, GOTOs
-    // followed (*jumps is set then).
-    static command *landing(command *c, bool *jumps)
+    // followed (counted in *jumps).
+    static command *landing(command *c, unsigned *jumps)
     {
         for (int guard = 0; guard < 64 && c != cmdhead; guard++) {
             if (is_passive(c->type))
                 c = c->next;
             else if (c->type == cQGOTO) {
-                *jumps = true;
+                ++*jumps;
                 c = c->jump;
             } else
                 break;
@@ -350,15 +350,15 @@ class builder {
     {
         for (const pending_exit &e : exits_) {
             fused_exit &out = run_.ops[e.op].out[e.way];
-            bool jumps = false;
+            unsigned jumps = 0;
             command *land = landing(e.target, &jumps);
             watch(land);
             out.land = land;
-            out.checks = jumps;
+            out.jumps = static_cast<unsigned char>(jumps);
             auto known = e.may_stay ? entries_.find(land) : entries_.end();
             if (known != entries_.end()) {
                 out.to = &run_.ops[known->second];
-                out.direct = !jumps;
+                out.direct = jumps == 0;
             }
         }
     }
@@ -552,7 +552,7 @@ class builder {
         if (depth_ != 0 || !open_.empty())
             return nullptr;
         transfer(emit(opJUMP, c), 1, c);
-        bool jumps = false;
+        unsigned jumps = 0;
         return landing(c, &jumps);
     }
 

@@ -88,10 +88,10 @@ struct fused_exit {
     command *cmd;       // the command that comes next, as the commands go
     command *land;      // the first one of them that does something (passive ones skipped,
                         // GOTOs followed)
-    // The way to `land` passes a GOTO: a recorded signal (or the fuzz driver's jump budget
-    // at its last jump) leaves the run for `cmd` instead, whose own forms deal with them;
-    // otherwise the way counts against the budget as the GOTO would.
-    bool checks;
+    // The GOTOs the way to `land` passes: a recorded signal, or a jump budget of the fuzz
+    // driver that one of them would end, leaves the run for `cmd` instead, whose own forms
+    // deal with them; otherwise each counts against the budget as its routine would.
+    unsigned char jumps;
     bool direct; // on to `to` without a check
 };
 

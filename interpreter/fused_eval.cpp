@@ -42,11 +42,12 @@ inline bool for_increment(const fused_op *op, double step, double *v)
     return true;
 }
 
-// The GOTO from a FOR head's SKIPONCE to the loop's increment, which every FOR pass takes,
-// is held by a recorded signal or by the jump budget's last jump: the SKIPONCE then runs
-// itself, and its own forms deal with them. Otherwise the pass counts the GOTO against the
-// budget as its routine would.
-inline bool for_jump_held(bool budgeted)
+// A GOTO that an operation passes without a way of its own (the one from a FOR head's
+// SKIPONCE to the loop's increment, a taken shortcut's) is held by a recorded signal or by
+// the jump budget's last jump: the operation's command then runs itself, and the GOTO's own
+// forms deal with them. Otherwise the operation counts the GOTO against the budget as its
+// routine would.
+inline bool jump_held(bool budgeted)
 {
     return signal_arrived || (budgeted && step_budget <= 1);
 }
@@ -138,10 +139,10 @@ inline command *fused_return(const fused_op *op, const double *stack, double acc
             goto fused_fail_left;                                                              \
         operand = sym->value;                                                                  \
     } while (0)
-// A transfer: on inside the run, or out of it. A way that passes a GOTO leaves the run for
-// its first command when a signal is recorded, or when the fuzz driver's jump budget is
-// down to its last jump (the GOTO's routine then ends the run); a way that stays counts
-// against the budget as the GOTO would.
+// A transfer: on inside the run, or out of it. A way that passes GOTOs leaves the run for
+// its first command when a signal is recorded, or when one of them would end the fuzz
+// driver's jump budget (that GOTO's routine then ends the run); a way that stays counts
+// them against the budget as their routines would.
 #define TAKE(exit)                                                                             \
     do {                                                                                       \
         const fused_exit &exit_ = (exit);                                                      \
@@ -150,11 +151,11 @@ inline command *fused_return(const fused_op *op, const double *stack, double acc
             goto *op->handler;                                                                 \
         }                                                                                      \
         bool held_ = false;                                                                    \
-        if (exit_.checks && (signal_arrived || budgeted)) {                                    \
-            if (signal_arrived || step_budget <= 1)                                            \
+        if (exit_.jumps && (signal_arrived || budgeted)) {                                     \
+            if (signal_arrived || step_budget <= exit_.jumps)                                  \
                 held_ = true;                                                                  \
             else                                                                               \
-                step_budget--;                                                                 \
+                step_budget -= exit_.jumps;                                                    \
         }                                                                                      \
         if (exit_.to && !held_) {                                                              \
             op = exit_.to;                                                                     \
@@ -413,8 +414,10 @@ f_SHORT_OR:
 shortcut_taken:
     // Decided: AND or OR combines the left operand with its copy, behind the GOTO, which
     // its own routine must have resolved before.
-    if (op->cmd->next->type != cQGOTO)
+    if (op->cmd->next->type != cQGOTO || jump_held(budgeted))
         goto fused_fail;
+    if (budgeted)
+        step_budget--;
     acc = truth(acc) ? 1 : 0;
     op = op->target;
     goto *op->handler;
@@ -456,7 +459,7 @@ f_FOR_PASS: {
     // DECIDE. The variable gets v + step and FORCHECK's test decides, as those commands
     // would.
     double v;
-    if (op->cmd->tag || for_jump_held(budgeted) || !for_increment(op, acc, &v))
+    if (op->cmd->tag || jump_held(budgeted) || !for_increment(op, acc, &v))
         goto fused_fail;
     if (budgeted)
         step_budget--;
@@ -471,7 +474,7 @@ f_FOR_FOLDED: {
         operand = sym->value;
     }
     double v;
-    if (op->skip->tag || for_jump_held(budgeted) || !for_increment(op, op->constant, &v))
+    if (op->skip->tag || jump_held(budgeted) || !for_increment(op, op->constant, &v))
         HAND_OVER(op->skip, op->start, operand, op->constant); // the head was pushed
     if (budgeted)
         step_budget--;
@@ -493,7 +496,7 @@ f_FOR_TAIL: {
         operand = sym->value;
     }
     double v;
-    if (op->skip->tag || for_jump_held(budgeted) || !for_increment(op, operand, &v))
+    if (op->skip->tag || jump_held(budgeted) || !for_increment(op, operand, &v))
         goto fused_fail_both;
     if (budgeted)
         step_budget--;

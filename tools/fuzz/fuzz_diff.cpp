@@ -70,11 +70,28 @@ outcome run_once(const std::uint8_t *data, std::size_t size, bool plain)
     return result;
 }
 
+// Where two texts first differ, with some text of each around it.
+void show_difference(const char *stream, const std::string &fast, const std::string &plain,
+                     FILE *to)
+{
+    std::size_t at = 0;
+    while (at < fast.size() && at < plain.size() && fast[at] == plain[at])
+        at++;
+    if (at == fast.size() && at == plain.size())
+        return;
+    const std::size_t from = at > 200 ? at - 200 : 0;
+    std::fprintf(to, "-- %s differs at byte %zu (%zu and %zu bytes):\n", stream, at, fast.size(),
+                 plain.size());
+    std::fprintf(to, "   fast paths: [%s]\n", fast.substr(from, at - from + 200).c_str());
+    std::fprintf(to, "   plain:      [%s]\n", plain.substr(from, at - from + 200).c_str());
+}
+
 [[noreturn]] void report(const outcome &fast, const outcome &plain, FILE *to)
 {
-    for (const auto &[name, o] : {std::pair{"fast paths", &fast}, std::pair{"plain", &plain}})
-        std::fprintf(to, "== %s: status %d\n-- stdout:\n%s\n-- stderr:\n%s\n", name, o->status,
-                     o->out.c_str(), o->err.c_str());
+    std::fprintf(to, "== fuzz_diff: status %d with the fast paths, %d in plain mode\n",
+                 fast.status, plain.status);
+    show_difference("stdout", fast.out, plain.out, to);
+    show_difference("stderr", fast.err, plain.err, to);
     std::fflush(to);
     // A trap, which libFuzzer catches to keep the input (an abort goes past it under the
     // sanitizers).
