@@ -31,7 +31,7 @@ const void *const *published_handlers;
 
 // The increment of a FOR pass (see FOR_PASS): the variable gets v + step, and *v is what
 // FORCHECK's test reads. False, changing nothing, while a variable command is not resolved.
-inline bool for_increment(const fused_op *op, double step, double *v)
+[[gnu::always_inline]] inline bool for_increment(const fused_op *op, double step, double *v)
 {
     const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
     symbol *to = fused_variable(op->more[0]);
@@ -47,7 +47,7 @@ inline bool for_increment(const fused_op *op, double step, double *v)
 // the jump budget's last jump: the operation's command then runs itself, and the GOTO's own
 // forms deal with them. Otherwise the operation counts the GOTO against the budget as its
 // routine would.
-inline bool jump_held(bool budgeted)
+[[gnu::always_inline]] inline bool jump_held(bool budgeted)
 {
     return signal_arrived || (budgeted && step_budget <= 1);
 }
@@ -55,7 +55,7 @@ inline bool jump_held(bool budgeted)
 // The indices of an element read or store (index[i] the i-th from the last source index
 // on): the top `first` of them is the accumulator, the others lie in the array from
 // `below` down.
-inline void fused_indices(const fused_op *op, const double *stack, double first,
+[[gnu::always_inline]] inline void fused_indices(const fused_op *op, const double *stack, double first,
                           unsigned below, double *index)
 {
     index[0] = first;
@@ -67,7 +67,7 @@ inline void fused_indices(const fused_op *op, const double *stack, double first,
 // marker go to the value stack, the arguments (the last one in `acc`) into the new records.
 // Null, doing nothing, when the QCALL must run itself: a recorded signal, or the jump
 // budget's last jump; other calls count against the budget as the QCALL would.
-inline command *fused_call(const fused_op *op, const double *stack, double acc, bool budgeted)
+[[gnu::always_inline]] inline command *fused_call(const fused_op *op, const double *stack, double acc, bool budgeted)
 {
     if (signal_arrived || (budgeted && step_budget <= 1))
         return nullptr;
@@ -87,7 +87,7 @@ inline command *fused_call(const fused_op *op, const double *stack, double acc, 
 // The exit of RETURN (is_plain_exit) with the value returned in `acc`: when the call's
 // address is under it, the run returns from the call itself and gives the command after
 // the call; else the entries go to the value stack and null means the exit runs itself.
-inline command *fused_return(const fused_op *op, const double *stack, double acc)
+[[gnu::always_inline]] inline command *fused_return(const fused_op *op, const double *stack, double acc)
 {
     if (op->depth == 1 && stackhead->next->type == stRETADDCALL) {
         // The value alone, not pushed at all.

@@ -326,7 +326,7 @@ FORM form_clearrefs(command *&cmd)
             return true;
         }
     }
-    clearrefs(cmd);
+    clear_refs_collected(cmd);
     cmd = cmd->next;
     return true;
 }

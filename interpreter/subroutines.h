@@ -71,7 +71,7 @@ inline void push_call_return(command *cmd)
 [[gnu::always_inline]] inline command *return_number(command *clear, stackentry *ret,
                                                      double value)
 {
-    clearrefs(clear);
+    clear_refs_collected(clear);
     if (!close_planned_list())
         popsymlist();
     ret->type = stNUMBER;
@@ -89,7 +89,7 @@ inline void push_call_return(command *cmd)
         stackhead = top;
         return return_number(clear, ret, top->value);
     }
-    clearrefs(clear);
+    clear_refs_collected(clear);
     if (!close_planned_list())
         popsymlist();
     swap_top_entries();

@@ -277,14 +277,14 @@ using cache_fields = std::vector<void **>;
 // clearrefs of a chain whose fields are not collected yet, and at the debug level.
 void clearrefs_walk(command *start);
 
-// Empties the symbol cache of every named command from here to the chain's end. Advances.
-// Inline, so that the executor's own form of CLEARREFS clears without a call.
-inline void clearrefs(command *cmd)
+// clearrefs for the fast paths, which run only while fast_paths() holds: the fields
+// collected on the chain's first clearing are emptied at once.
+inline void clear_refs_collected(command *cmd)
 {
     // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
     command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
     const auto *fields = static_cast<const cache_fields *>(start->symbol);
-    if (!fields || !fast_paths()) {
+    if (!fields) {
         clearrefs_walk(start);
         return;
     }
@@ -297,6 +297,16 @@ inline void clearrefs(command *cmd)
     }
     for (; slot != end; ++slot)
         **slot = nullptr;
+}
+
+// Empties the symbol cache of every named command from here to the chain's end. Advances.
+inline void clearrefs(command *cmd)
+{
+    if (!fast_paths()) {
+        clearrefs_walk(cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd);
+        return;
+    }
+    clear_refs_collected(cmd);
 }
 
 // A block for a new call of the plan: a spare one, else a new one.
@@ -335,7 +345,7 @@ inline void clearrefs(command *cmd)
         s->shadow = local_index[key[i]];
         local_index[key[i]] = s;
     }
-    clearrefs(plan->clear);
+    clear_refs_collected(plan->clear);
     return plan->body;
 }
 
