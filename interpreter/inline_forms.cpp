@@ -135,31 +135,8 @@ FORM form_pop(command *&cmd)
     return true;
 }
 
-// PUSHFREE PUSHDBLSYM i DOARRAY reads a(i), PUSHFREE PUSHDBLSYM i PUSHDBL(SYM) x DOARRAY
-// stores x in a(i): when the element is settled the marker and the index need no entries,
-// and a read leaves the element where the marker would have been. Never fails.
 FORM form_pushfree(command *&cmd)
 {
-    if (cmd->next->type == cPUSHDBLSYM && cmd->next->symbol) {
-        command *index = cmd->next, *after = index->next;
-        const double i = static_cast<const symbol *>(index->symbol)->value;
-        if (after->type == cDOARRAY && after->tag == daREAD_NUMBER) {
-            if (const double *element = settled_number_element_at(after, i)) {
-                push_number(*element);
-                cmd = after->next;
-                return true;
-            }
-        } else if ((after->type == cPUSHDBL || (after->type == cPUSHDBLSYM && after->symbol)) &&
-                   after->next->type == cDOARRAY && after->next->tag == daSTORE_NUMBER) {
-            if (double *element = settled_number_element_at(after->next, i)) {
-                *element = after->type == cPUSHDBL
-                               ? *static_cast<const double *>(after->pointer)
-                               : static_cast<const symbol *>(after->symbol)->value;
-                cmd = after->next->next;
-                return true;
-            }
-        }
-    }
     push()->type = stFREE;
     cmd = cmd->next;
     return true;
