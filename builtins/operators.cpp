@@ -219,8 +219,9 @@ void switch_compare(command *)
 }
 
 // Pops two strings, pushes their concatenation: the right one goes onto the end of the left
-// one's own block, which grows when it must. Without the trace, a POPSTRSYM right after it
-// whose variable is resolved gets the result at once and is stepped over. Advances.
+// one's own block, which grows when it must. With the fast paths on, a POPSTRSYM right
+// after it whose variable is resolved gets the result at once and is stepped over.
+// Advances.
 void concat(command *cmd)
 {
     stackentry *right = pop(stSTRING);

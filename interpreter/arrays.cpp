@@ -9,11 +9,11 @@
 
 #include <sys/sysinfo.h>
 
-#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
 #include "interpreter/names.h"
+#include "interpreter/operations.h"
 #include "interpreter/stack.h"
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"

@@ -29,19 +29,6 @@ const void *const *published_handlers;
     return resume;
 }
 
-// The increment of a FOR pass (see FOR_PASS): the variable gets v + step, and *v is what
-// FORCHECK's test reads. False, changing nothing, while a variable command is not resolved.
-[[gnu::always_inline]] inline bool for_increment(const fused_op *op, double step, double *v)
-{
-    const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
-    symbol *to = fused_variable(op->more[0]);
-    if (!from || !to || !again)
-        return false;
-    to->value = from->value + step;
-    *v = again->value;
-    return true;
-}
-
 // A GOTO that an operation passes without a way of its own (the one from a FOR head's
 // SKIPONCE to the loop's increment, a taken shortcut's) is held by a recorded signal or by
 // the jump budget's last jump: the operation's command then runs itself, and the GOTO's own
@@ -52,11 +39,51 @@ const void *const *published_handlers;
     return signal_arrived || (budgeted && step_budget <= 1);
 }
 
+// How a FOR pass ends: the loop goes on, it is over, or the pass is held and its SKIPONCE
+// runs through its routine.
+enum class pass_end : unsigned char { goes_on, over, held };
+
+// A later pass of a FOR loop (FOR_PASS, FOR_FOLDED, FOR_TAIL) from its SKIPONCE `skip`
+// with start, limit and step, through the variable commands of its increment (`aux` and
+// `more`: LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE): the
+// variable gets v + step and FORCHECK's test decides, as those commands would. Held,
+// changing nothing, at the first pass (SKIPONCE's tag), while a variable command is not
+// resolved, and when the GOTO to the increment is held (see jump_held).
+[[gnu::always_inline]] inline pass_end for_pass(const fused_op *op, const command *skip,
+                                                double start, double limit, double step,
+                                                bool budgeted)
+{
+    const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
+    symbol *to = fused_variable(op->more[0]);
+    if (skip->tag || jump_held(budgeted) || !from || !to || !again)
+        return pass_end::held;
+    if (budgeted)
+        step_budget--;
+    to->value = from->value + step;
+    return for_goes_on(again->value, start, limit, step) ? pass_end::goes_on : pass_end::over;
+}
+
+// A folded operand of a FOR pass: the constant, or the variable's value when there is a
+// variable command; false while it is not resolved.
+[[gnu::always_inline]] inline bool folded_value(command *variable, double constant,
+                                                double *value)
+{
+    if (!variable) {
+        *value = constant;
+        return true;
+    }
+    const symbol *sym = fused_variable(variable);
+    if (!sym)
+        return false;
+    *value = sym->value;
+    return true;
+}
+
 // The indices of an element read or store (index[i] the i-th from the last source index
 // on): the top `first` of them is the accumulator, the others lie in the array from
 // `below` down.
-[[gnu::always_inline]] inline void fused_indices(const fused_op *op, const double *stack, double first,
-                          unsigned below, double *index)
+[[gnu::always_inline]] inline void fused_indices(const fused_op *op, const double *stack,
+                                                 double first, unsigned below, double *index)
 {
     index[0] = first;
     for (unsigned i = 1; i < op->count; i++)
@@ -67,7 +94,8 @@ const void *const *published_handlers;
 // marker go to the value stack, the arguments (the last one in `acc`) into the new records.
 // Null, doing nothing, when the QCALL must run itself: a recorded signal, or the jump
 // budget's last jump; other calls count against the budget as the QCALL would.
-[[gnu::always_inline]] inline command *fused_call(const fused_op *op, const double *stack, double acc, bool budgeted)
+[[gnu::always_inline]] inline command *fused_call(const fused_op *op, const double *stack,
+                                                  double acc, bool budgeted)
 {
     if (signal_arrived || (budgeted && step_budget <= 1))
         return nullptr;
@@ -87,7 +115,8 @@ const void *const *published_handlers;
 // The exit of RETURN (is_plain_exit) with the value returned in `acc`: when the call's
 // address is under it, the run returns from the call itself and gives the command after
 // the call; else the entries go to the value stack and null means the exit runs itself.
-[[gnu::always_inline]] inline command *fused_return(const fused_op *op, const double *stack, double acc)
+[[gnu::always_inline]] inline command *fused_return(const fused_op *op, const double *stack,
+                                                    double acc)
 {
     if (op->depth == 1 && stackhead->next->type == stRETADDCALL) {
         // The value alone, not pushed at all.
@@ -101,6 +130,17 @@ const void *const *published_handlers;
         return nullptr;
     current = op->aux;
     return leave_call(op->aux, ret);
+}
+
+// The first operation of the run at `next` after a call or a return, where the executor
+// would start one (at a push); else null.
+[[gnu::always_inline]] inline const fused_op *next_run_at(command *next,
+                                                          const void *const *handlers)
+{
+    if (next->type != cPUSHDBLSYM && next->type != cPUSHDBL && next->type != cPUSHFREE)
+        return nullptr;
+    const fused_run *run = fused_run_at(next, handlers);
+    return run ? run->ops.data() : nullptr;
 }
 
 } // namespace
@@ -252,6 +292,16 @@ const void *const *published_handlers;
 #define PURE(name)                                                                             \
     f_##name : acc = pure_value(pf##name, acc);                                                \
     NEXT_OP();
+// The end of a FOR pass: on in the loop, out of it, or `fail` to hand the pass over.
+#define FOR_PASS_TO(end, fail)                                                                 \
+    do {                                                                                       \
+        const pass_end end_ = (end);                                                           \
+        if (end_ == pass_end::goes_on)                                                         \
+            TAKE(op->out[1]);                                                                  \
+        if (end_ == pass_end::over)                                                            \
+            TAKE(op->out[0]);                                                                  \
+        goto fail;                                                                             \
+    } while (0)
 // An element stored: the rest of the stack is as the DOARRAY leaves it.
 #define STORE_INTO(element, value, fail)                                                       \
     do {                                                                                       \
@@ -271,6 +321,27 @@ const void *const *published_handlers;
         return nullptr;                                                                        \
     } while (0)
 
+// The handlers' addresses, in the order of the kinds (fused.h).
+#define FUSED_FORMS(name)                                                                      \
+    &&f_##name##_S, &&f_##name##_K, &&f_##name##_V, &&f_##name##_LK, &&f_##name##_LV,            \
+        &&f_##name##_PK, &&f_##name##_PV,
+#define FUSED_BRANCH_FORMS(name)                                                               \
+    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK,                 \
+        &&f_BR_##name##_LV,
+#define FUSED_KIND(name) &&f_##name,
+#define FUSED_HANDLER_ADDRESSES                                                                \
+    FUSED_BINARY_OPS(FUSED_FORMS) FUSED_BRANCH_OPS(FUSED_BRANCH_FORMS)                         \
+    FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
+// An element read into the accumulator, or `fail` when it is not settled.
+#define LOAD_FROM(element, fail)                                                               \
+    do {                                                                                       \
+        if (const double *element_ = (element)) {                                              \
+            acc = *element_;                                                                   \
+            NEXT_OP();                                                                         \
+        }                                                                                      \
+        goto fail;                                                                             \
+    } while (0)
+
 // Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
 // way of a run, so the accumulator and the operation stay in registers. Returns the command
 // to go on with, or null with *failed set to the command that must run through its
@@ -278,21 +349,7 @@ const void *const *published_handlers;
 [[gnu::noinline]] command *run_fused(const fused_op *op, command **failed)
 {
     // The handlers, in the order of the kinds (fused.h).
-    static const void *const handlers[] = {
-#define FUSED_FORMS(name)                                                                      \
-    &&f_##name##_S, &&f_##name##_K, &&f_##name##_V, &&f_##name##_LK, &&f_##name##_LV,            \
-        &&f_##name##_PK, &&f_##name##_PV,
-        FUSED_BINARY_OPS(FUSED_FORMS)
-#undef FUSED_FORMS
-#define FUSED_FORMS(name)                                                                      \
-    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK,                 \
-        &&f_BR_##name##_LV,
-        FUSED_BRANCH_OPS(FUSED_FORMS)
-#undef FUSED_FORMS
-#define FUSED_KIND(name) &&f_##name,
-        FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
-#undef FUSED_KIND
-    };
+    static const void *const handlers[] = {FUSED_HANDLER_ADDRESSES};
     static_assert(sizeof handlers / sizeof handlers[0] == NUM_FUSED_KINDS);
     if (!op) {
         published_handlers = handlers;
@@ -353,33 +410,16 @@ f_NOT:
 f_ELEMENT:
     // The last source index is on top, in the accumulator.
     fused_indices(op, fstack, acc, op->depth - 1u, index);
-    if (const double *e = settled_number_element_of(op->cmd, index, op->count)) {
-        acc = *e;
-        NEXT_OP();
-    }
-    goto fused_fail;
+    LOAD_FROM(settled_number_element_of(op->cmd, index, op->count), fused_fail);
 f_ELEMENT1:
-    if (const double *e = settled_number_element_at(op->cmd, acc)) {
-        acc = *e;
-        NEXT_OP();
-    }
-    goto fused_fail;
+    LOAD_FROM(settled_number_element_at(op->cmd, acc), fused_fail);
 f_ELEMENT1V:
     // The index variable's push folded in: the marker is on top before it.
     OPERAND_V();
-    if (const double *e = settled_number_element_at(op->cmd->next, operand)) {
-        acc = *e;
-        NEXT_OP();
-    }
-    goto fused_fail_pushed;
+    LOAD_FROM(settled_number_element_at(op->cmd->next, operand), fused_fail_pushed);
 f_STORE: {
     symbol *target = fused_variable(op->cmd);
-    if (!target)
-        goto fused_fail;
-    target->value = acc;
-    if (op->reload)
-        acc = fstack[op->slot];
-    NEXT_OP();
+    STORE_INTO(target ? &target->value : nullptr, acc, fused_fail);
 }
 f_STORE_ELEMENT:
     // The value in the accumulator, the indices below it.
@@ -443,65 +483,34 @@ f_RETURN:
         return op->aux;
 fused_go_on:
     // The run starting at `next`, where the executor would start one, goes on here.
-    if (next->type == cPUSHDBLSYM || next->type == cPUSHDBL || next->type == cPUSHFREE) {
-        if (const fused_run *run = fused_run_at(next, handlers)) {
-            current = next;
-            op = run->ops.data();
-            acc = left = operand = 0;
-            goto *op->handler;
-        }
+    if (const fused_op *first = next_run_at(next, handlers)) {
+        current = next;
+        op = first;
+        acc = left = operand = 0;
+        goto *op->handler;
     }
     return next;
-f_FOR_PASS: {
-    // A later pass of a FOR loop, at the jump back to its head: start and limit in the
-    // array, the step in the accumulator; `cmd` is the SKIPONCE, `aux` and `more` the
-    // variable commands of LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK
-    // DECIDE. The variable gets v + step and FORCHECK's test decides, as those commands
-    // would.
-    double v;
-    if (op->cmd->tag || jump_held(budgeted) || !for_increment(op, acc, &v))
+f_FOR_PASS:
+    // At the jump back to a loop's head: start and limit in the array, the step in the
+    // accumulator; `cmd` is the SKIPONCE.
+    FOR_PASS_TO(for_pass(op, op->cmd, fstack[0], fstack[1], acc, budgeted), fused_fail);
+f_FOR_FOLDED:
+    // The head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
+    if (!folded_value(op->limit_var, op->limit, &operand))
+        HAND_OVER(op->limit_var, op->start); // the start was pushed
+    FOR_PASS_TO(for_pass(op, op->skip, op->start, operand, op->constant, budgeted),
+                fused_fail_head);
+f_FOR_TAIL:
+    // The start computed before (in the accumulator), the limit and step folded in: `cmd`
+    // is the limit's push, the step's follows, then the SKIPONCE.
+    if (!folded_value(op->limit_var, op->limit, &left))
         goto fused_fail;
-    if (budgeted)
-        step_budget--;
-    DECIDED(for_goes_on(v, fstack[0], fstack[1], acc));
-}
-f_FOR_FOLDED: {
-    // The same with the head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
-    operand = op->limit;
-    if (op->limit_var) {
-        if (!(sym = fused_variable(op->limit_var)))
-            HAND_OVER(op->limit_var, op->start); // the start was pushed
-        operand = sym->value;
-    }
-    double v;
-    if (op->skip->tag || jump_held(budgeted) || !for_increment(op, op->constant, &v))
-        HAND_OVER(op->skip, op->start, operand, op->constant); // the head was pushed
-    if (budgeted)
-        step_budget--;
-    DECIDED(for_goes_on(v, op->start, operand, op->constant));
-}
-f_FOR_TAIL: {
-    // The same with the start computed before (in the accumulator) and the limit and step
-    // folded in: `cmd` is the limit's push, the step's follows, then the SKIPONCE.
-    left = op->limit;
-    if (op->limit_var) {
-        if (!(sym = fused_variable(op->limit_var)))
-            goto fused_fail;
-        left = sym->value;
-    }
-    operand = op->constant;
-    if (op->step_var) {
-        if (!(sym = fused_variable(op->step_var)))
-            goto fused_fail_left;
-        operand = sym->value;
-    }
-    double v;
-    if (op->skip->tag || jump_held(budgeted) || !for_increment(op, operand, &v))
-        goto fused_fail_both;
-    if (budgeted)
-        step_budget--;
-    DECIDED(for_goes_on(v, acc, left, operand));
-}
+    if (!folded_value(op->step_var, op->constant, &operand))
+        goto fused_fail_left;
+    FOR_PASS_TO(for_pass(op, op->skip, acc, left, operand, budgeted), fused_fail_both);
+fused_fail_head:
+    // The FOR head was pushed; its SKIPONCE runs through its routine.
+    HAND_OVER(op->skip, op->start, operand, op->constant);
 fused_fail_left:
     // The left operand was pushed; the right one's push runs through its routine.
     HAND_OVER(op->cmd->next, left);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builtins/functions.h"
+#include "builtins/strings.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "gui/ti.h"
@@ -423,6 +424,7 @@ bool plain_mode_requested()
 void initialize()
 {
     reset_diagnostics();
+    push_string_shortcut = push_string_variable;
     pushsymlist();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     init_stack();

@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "builtins/strings.h"
 #include "frontend/buffers.h"
 #include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
@@ -217,7 +216,7 @@ inline symbol *add_local(const char *name, int key, int type)
     return sym;
 }
 
-// add_local inside a subroutine without the trace, the case of every call's parameters.
+// add_local inside a subroutine with the fast paths on, the case of every call's parameters.
 inline symbol *add_local_untraced(const char *name, int key, int type)
 {
     symbol *sym = new_symbol(type, name, key);
@@ -429,7 +428,7 @@ int command_key(command *cmd, const char *name)
     return cmd->tag;
 }
 
-// Without the trace a name already known as a local or a global is found here, as
+// With the fast paths on, a name already known as a local or a global is found here, as
 // get_sym_key would find it, without its call.
 symbol *cached_symbol(command *cmd, int type)
 {
@@ -459,12 +458,14 @@ void popdblsym(command *cmd)
     cached_symbol(cmd, syNUMBER)->value = value;
 }
 
-// Pushes a copy of the variable's string; without the trace, the commands after it may let
-// it push less (see push_string_variable). Advances.
+bool (*push_string_shortcut)(command *cmd, symbol *sym);
+
+// Pushes a copy of the variable's string; with the fast paths on, the commands after it may
+// let it push less (see push_string_shortcut). Advances.
 void pushstrsym(command *cmd)
 {
     symbol *sym = cached_symbol(cmd, sySTRING);
-    if (fast_paths() && push_string_variable(cmd, sym))
+    if (fast_paths() && push_string_shortcut && push_string_shortcut(cmd, sym))
         return;
     push_string(symbol_string(sym));
 }
@@ -669,8 +670,8 @@ void take_parameters(command *cmd, int shape)
 
 // Sets the local "numparams" to the number of arguments above the marker. Advances.
 // Whatever their types: count_args gives a negative count when an argument is no number.
-// The qualified name is built once and kept in the command. Without the trace it runs the
-// parameter commands after it too (take_parameters) and advances past them.
+// The qualified name is built once and kept in the command. With the fast paths on it runs
+// the parameter commands after it too (take_parameters) and advances past them.
 namespace {
 [[gnu::noinline]] void name_numparams(command *cmd)
 {
@@ -681,7 +682,7 @@ namespace {
     cmd->tag = name_key(name);
 }
 
-// NUMPARAM outside every subroutine and at the debug level.
+// NUMPARAM outside every subroutine, and at the debug level or in plain mode.
 [[gnu::noinline]] void numparam_traced(command *cmd)
 {
     const int count = count_args(false);

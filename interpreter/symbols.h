@@ -45,7 +45,7 @@ struct symstack {
 extern symstack *symroot, *symhead;
 
 // What a call of a subroutine whose parameters are numbers and strings does on entry,
-// worked out on its first call without the trace: PUSHSYMLIST, CLEARREFS, NUMPARAM and the
+// worked out on its first call with the fast paths on: PUSHSYMLIST, CLEARREFS, NUMPARAM and the
 // parameters' REQUIRE MAKELOCAL POPDBLSYM (or POPSTRSYM), then REQUIRE POP for the
 // argument marker. The locals these make (numparams, then the parameters) are always the
 // same names in the same order, so each call takes them as one block of records made for
@@ -135,7 +135,7 @@ void release_symbol(symbol *sym);
 // Frees records that the pool has no room for.
 void free_symbol_records(symbol *first);
 // pushsymlist and popsymlist in every case: the first list of a run, a pool without a
-// list or without room, and the debug level.
+// list or without room, and the debug level or plain mode.
 void pushsymlist_full();
 void popsymlist_full();
 
@@ -210,7 +210,7 @@ inline int release_locals(symstack *list, bool traced)
 // Frees the strings of a planned block's string parameters.
 void release_block_strings(call_plan *plan, symbol *block);
 
-// What popsymlist does without the trace for the list of a planned call that holds its
+// What popsymlist does with the fast paths on for the list of a planned call that holds its
 // block alone, when the pool has room for the list; false (and nothing done) for any
 // other list. The executor's exits call it first, without popsymlist's other tests.
 [[gnu::always_inline]] inline bool close_planned_list()
@@ -262,6 +262,11 @@ void create_makestatic(const char *name, int type);
 void create_numparam();
 int count_args(bool skip_top);
 
+// The shortcut of PUSHSTRSYM that the string functions offer (push_string_variable), set
+// where start-up wires the subsystems together: with the fast paths on, it may push less
+// than a copy of the variable's string, or push nothing and return false. Null: a copy.
+extern bool (*push_string_shortcut)(command *cmd, symbol *sym);
+
 void pushdblsym(command *cmd);
 void popdblsym(command *cmd);
 void pushstrsym(command *cmd);
@@ -274,7 +279,8 @@ void popsymlist_cmd(command *cmd);
 // of its name chain that can cache a symbol, collected on the chain's first clearing and
 // kept in the opening CLEARREFS's own `symbol` (it names no variable).
 using cache_fields = std::vector<void **>;
-// clearrefs of a chain whose fields are not collected yet, and at the debug level.
+// clearrefs of a chain whose fields are not collected yet, and at the debug level or in
+// plain mode.
 void clearrefs_walk(command *start);
 
 // clearrefs for the fast paths, which run only while fast_paths() holds: the fields
