@@ -35,41 +35,10 @@ struct function_info {
     unsigned char arity;
 };
 
-constexpr bool gui_range(int code)
-{
-    return (code >= fMESSAGE && code <= fMOUSEMOVE) ||
-           (code >= fTRANSLATE && code <= fSOUNDPLAY) ||
-           (code >= fWINDOWGET && code <= fTHREADGET) ||
-           (code >= fCOLUMNBOXGET && code <= fBITMAPSAVE) ||
-           (code >= fDRAWIMAGE && code <= fDRAWGET4) || code == fALERT || code == fDRAWSVG ||
-           code == fDRAWIMAGE2;
-}
-
 constexpr bool unassigned_code(int code)
 {
     return code < 0 || code == 8 || code == 65 || code == 96 || code == 109 || code == 115 ||
            code == 117 || code >= FUNCTION_CODES;
-}
-
-constexpr int arity_of(int code)
-{
-    if (code < 0)
-        return 0;
-    if (code <= 8)
-        return 0;
-    if (code <= 65)
-        return 1;
-    if (code <= 96)
-        return 2;
-    if (code <= 109)
-        return 3;
-    if (code <= 115)
-        return 4;
-    if (code <= 117)
-        return 5;
-    if (code <= 119)
-        return 6;
-    return 0;
 }
 
 // Built once, by code, so that a call decides its way with one lookup.
@@ -80,9 +49,9 @@ constexpr std::array<function_info, FUNCTION_CODES> make_function_infos()
         function_kind kind = kCOMPUTES;
         if (unassigned_code(code))
             kind = kUNASSIGNED;
-        else if (gui_range(code))
+        else if (is_gui_function(code))
             kind = kGUI;
-        infos[code] = {kind, static_cast<unsigned char>(arity_of(code))};
+        infos[code] = {kind, static_cast<unsigned char>(arity_of_code(code))};
     }
     for (int code :
          {fSYSTEM, fSYSTEM2, fPEEK, fPEEK2, fPEEK3, fPEEK4, fTELL, fINKEY, fGETCHAR})
@@ -98,7 +67,7 @@ function_info info_of(int code)
 }
 } // namespace
 
-int function_arity(int code) { return arity_of(code); }
+int function_arity(int code) { return arity_of_code(code); }
 
 // FUNCTION with the code in args.
 namespace {

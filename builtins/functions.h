@@ -31,7 +31,28 @@ enum function_code {
     fALERT = 116, fDRAWSVG = 118, fDRAWIMAGE2 = 119,
 };
 
-// Number of arguments the FUNCTION command pops for a code.
+// Number of arguments the FUNCTION command pops for a code: codes 0-8 none, 9-65 one,
+// 66-96 two, 97-109 three, 110-115 four, 116-117 five, 118-119 six.
+constexpr int arity_of_code(int code)
+{
+    if (code < 0)
+        return 0;
+    if (code <= 8)
+        return 0;
+    if (code <= 65)
+        return 1;
+    if (code <= 96)
+        return 2;
+    if (code <= 109)
+        return 3;
+    if (code <= 115)
+        return 4;
+    if (code <= 117)
+        return 5;
+    if (code <= 119)
+        return 6;
+    return 0;
+}
 int function_arity(int code);
 
 void create_function(int code);

@@ -1,17 +1,20 @@
-// TovGui: the Qt half of the application object, owned by the GUI thread. It holds the
-// registry of named views, the open windows, the application's pending texts and the
-// drawing defaults, and carries out every GUI statement. Errors print their two lines and
-// throw platform::Abort, which the bridge turns into the end of the program.
+// TovGui: the shared context of the GUI library, owned by the GUI thread: the registry of
+// named views, the open windows, the application's pending texts, the drawing defaults,
+// the three target searches, the placing of new views and widgets by the window's layout,
+// label localisation and the error reports. The statements themselves live in their
+// families' files (gui/windows.cpp, views.cpp, drawing.cpp, input.cpp and widgets/), as
+// tov_gui::<name> functions declared from the tables (gui/statements.h). Errors print their
+// two lines and throw platform::Abort, which the bridge turns into the end of the program.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "gui/messages.h"
+#include "gui/options.h"
 #include "gui/TovList.h"
 #include "gui/TovWindow.h"
 #include "platform/View.h"
@@ -40,16 +43,19 @@ class TovGui : public QObject {
     const bool ownsApplication;
     TovList viewList;
     std::vector<QPointer<TovWindow>> windows;
+    // Texts of the application itself (scripting, documents, the quit request).
     bool quitRequested = false;
     std::string messageBuffer;
 
     // Off-screen drawing targets, asked in order after the registered views.
     std::vector<OffscreenTarget *> offscreenTargets;
 
-    // Drawing defaults shared by all targets.
+    // Drawing defaults shared by all targets (DRAW SET fill, pattern and alpha).
     bool drawStroke = false;
     int drawAlpha = 255;
     platform::Pattern drawPattern = platform::B_SOLID_HIGH;
+    // MOUSE SET "Obscure": the cursor is hidden until the mouse moves.
+    bool cursorObscured = false;
 
     // Error reports; they end the program.
     [[noreturn]] void Error(const char *id, const char *kind);
@@ -57,89 +63,45 @@ class TovGui : public QObject {
     // The label text after localisation.
     QString L(const char *text) const;
 
-    // Target searches. FindView: a registered TovView in a TovWindow (kind "VIEW").
+    // Target searches. FindView: a registered TovView in a TovWindow (kind "VIEW", else
+    // "Unable to lock window"); the window is returned through `window`.
     TovView *FindView(const char *id, TovWindow **window = nullptr);
-    // A drawing target (kind "VIEW, BITMAP or CANVAS", or the given kind).
+    // A drawing target that is a registered view (kind "VIEW, BITMAP or CANVAS", or the
+    // given kind).
     TovView *FindDrawTarget(const char *id, const char *kind = gui_text::KIND_DRAW_TARGET);
-    // The registered TovView named `id`, or null (then look at the off-screen targets).
+    // The registered TovView named `id`, or null (then look at the off-screen targets);
+    // "Unable to lock window" when it is in no window.
     TovView *RegisteredDrawView(const char *id);
     OffscreenTarget *FindOffscreen(const char *id);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
+    // The first widget named `id` of class `Widget`, else the error with `kind`.
+    template <typename Widget> Widget *FindWidgetOf(const char *id, const char *kind);
+
+    // The resizing mode of a view or widget created now in `window`: the window's layout,
+    // or the creator's own `standard` mode while the layout is "standard".
+    int LayoutFor(const TovWindow *window, int standard) const;
+    // Puts a new widget named `id` into `parent` with its frame (in the parent's
+    // coordinates) and the window's layout, or `standard` while the layout is "standard".
+    void Place(QWidget *widget, const char *id, const QRectF &frame, QWidget *parent,
+               const TovWindow *window, int standard);
+
+    // Removes `view`'s children: registered views leave the registry, draw lists empty.
+    void RemoveView(QWidget *view);
+    // Removes the registry entry of `view` itself (not another view of the same id).
+    void Unregister(QWidget *view);
 
     // Application and queue: the quit request, the application buffer, then window by
     // window its buffers and activation; cut to 32767 characters.
     std::string GetMessageString();
+    // The end sequence: every window goes, then the event loop.
     void ExitRequested();
-
-    // Windows. Every method that names an id finds its window through the registered view
-    // (kind "VIEW", else "Unable to lock window"); unknown option words end the program with
-    // "Unknown option" (WINDOW SET) or "Invalid option" (VIEW GET); WINDOW GET answers -1.
-    void OpenWindow(const QRectF &frame, const char *id, const char *title);
-    int CloseWindow(const char *id);
-    void WindowSet(const char *option, const char *value, const char *id);
-    void WindowSet(const char *option, const char *id);
-    void WindowSet(const char *option, double x, double y, const char *id);
-    int WindowGet(const char *id, const char *option);
-    int ViewGet(const char *id, const char *option);
-    void SetLayout(const char *layout, const char *id);
-    void WindowClear(const char *id);
-    void RemoveView(QWidget *view);
-    int DeskbarParam(const char *option);
-    int DesktopParam(bool width);
-    double MenuHeight();
-    double TabHeight();
-    double ScrollbarWidth() { return 14; }
-
-    // Views.
-    void View(const QRectF &frame, const char *id, const char *parent);
-    void BoxView(const QRectF &frame, const char *id, const char *label, int style,
-                 const char *parent);
-    void DrawClear(const char *id, bool silent);
-
-    // Drawing: each shape appends one record to the target's draw list and invalidates the
-    // area it paints. A missing target ends the program ("VIEW, BITMAP or CANVAS").
-    // Hands a record to its target: appended to a registered view's draw list (the area its
-    // `area` gives for that view is invalidated) or painted on an off-screen target.
-    void Draw(const char *id, DrawRecord record, const std::function<QRectF(TovView *)> &area);
-    void DrawText(double x, double y, const char *text, const char *view);
-    void DrawRect(double x1, double y1, double x2, double y2, const char *view);
-    void DrawDot(double x, double y, const char *view);
-    void DrawLine(double x1, double y1, double x2, double y2, const char *view);
-    void DrawEllipse(double x, double y, double rx, double ry, const char *view);
-    void DrawCurve(const double points[8], const char *view);
-    void DrawSetRGB(const char *option, int r, int g, int b, const char *view);
-    void DrawSet(const char *option, const char *colour, const char *view);
-    void DrawSet1(const char *font, const char *view);
-    void DrawSet2(int stroke, const char *pattern);
-    void DrawSet3(const char *option, int n);
-    double DrawGet(const char *option, const char *text, const char *view);
-    std::string DrawGetString(const char *option);
-
-    // Mouse and keyboard.
-    std::string GetMouseIn();
-    std::string GetMouseMessages(const char *view);
-    int IsMouseIn(const char *view);
-    void MouseSet(const char *option);
-    std::string KeyboardMessages(const char *view);
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The resizing mode of a view or widget created now in `window`: the window's layout,
-    // or the creator's own `standard` mode while the layout is "standard".
-    int LayoutFor(TovWindow *window, int standard) const;
-
-    // Puts a new widget named `id` into `parent` with its frame (in the parent's
-    // coordinates) and the window's layout, or `standard` while the layout is "standard".
-    void Place(QWidget *widget, const char *id, const QRectF &frame, TovView *parent,
-               TovWindow *window, int standard);
-
   private:
     void RemoveChild(QWidget *child);
-    void Unregister(QWidget *view);
-    void SetColour(const char *option, QColor colour, const char *view);
-    bool obscured = false;
 };
 
 template <typename Fits> QWidget *TovGui::FindWidget(const char *id, Fits fits)
@@ -158,5 +120,14 @@ template <typename Fits> QWidget *TovGui::FindWidget(const char *id, Fits fits)
     return nullptr;
 }
 
-// Option words are compared ignoring case and found anywhere in the option text.
-bool contains(const char *text, const char *word);
+template <typename Widget> Widget *TovGui::FindWidgetOf(const char *id, const char *kind)
+{
+    QWidget *found = FindWidget(id, [](QWidget *w) { return dynamic_cast<Widget *>(w) != nullptr; });
+    if (!found)
+        Error(id, kind);
+    return dynamic_cast<Widget *>(found);
+}
+
+// A frame given by two corners, right to left or bottom to top being the same frame, with
+// the corners in single precision.
+QRectF frameOf(double x1, double y1, double x2, double y2);

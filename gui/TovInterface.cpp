@@ -1,19 +1,23 @@
 // The application object's part without Qt: the interpreter thread, the main thread's wait,
-// loading the GUI library on first use, the error context and the end sequence.
-// Depends on the interpreter's start-up (mmain) and diagnostics (leave_interpreter).
+// loading the GUI library on first use, the error context, the end sequence and the
+// document the program was launched with. Depends on the interpreter's start-up (mmain)
+// and diagnostics (leave_interpreter).
 #include "gui/TovInterface.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "gui/catalog.h"
 #include "gui/ti.h"
 #include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
 #include "interpreter/startup.h"
 #include "packaging/bind.h"
 
@@ -25,9 +29,29 @@ TovInterface *tov_app;
 
 namespace {
 constexpr const char *GUI_LIBRARY = "libtovgui.so";
+constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
+
+bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
+
+// The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
+void abandon_for_signal()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "---Fatal in %s, line %d: %s\n", tov_app->CurrentFileName().c_str(),
+                 tov_app->CurrentLine(), signal_text(signal_arrived));
+    std::fputs("---Immediate exit to system, due to a fatal error.\n", stderr);
+    tov_app->terminate(1);
+}
+
+[[noreturn]] void end_process(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code & 0xff);
+}
 
 std::string executable_directory()
 {
@@ -43,14 +67,33 @@ std::string executable_directory()
     return path;
 }
 
+// True if a library in `directory` may be loaded by this executable: the library and its
+// directory belong to the executable's owner or to root, and neither is writable by others
+// (a library planted in a shared directory would run with the caller's rights).
+bool trusted_beside(const std::string &directory, const std::string &path)
+{
+    struct stat executable, folder, library;
+    if (stat("/proc/self/exe", &executable) != 0 || stat(directory.c_str(), &folder) != 0 ||
+        stat(path.c_str(), &library) != 0)
+        return false;
+    auto trusted = [&](const struct stat &info) {
+        const bool owner = info.st_uid == executable.st_uid || info.st_uid == 0;
+        return owner && !(info.st_mode & (S_IWGRP | S_IWOTH));
+    };
+    return trusted(folder) && trusted(library);
+}
+
 // The library beside the executable wins over the installed one, so a build tree and a
-// bound program carried with its library run without installing.
+// bound program carried with its library run without installing; it is skipped when it
+// could have been planted there by another user.
 void *open_gui_library(const std::string &directory, std::string &failure)
 {
-    const std::string candidates[] = {directory + "/" + GUI_LIBRARY,
-                                      std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
+    const std::string beside = directory + "/" + GUI_LIBRARY;
+    const std::string candidates[] = {beside, std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
     for (const std::string &path : candidates) {
         if (access(path.c_str(), F_OK) != 0)
+            continue;
+        if (path == beside && !trusted_beside(directory, path))
             continue;
         if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
             return handle;
@@ -71,14 +114,16 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
 {
     tov_app = this;
     stop = leave;
+    terminate = end_process;
+    signalPending = signal_pending;
+    abandonForSignal = abandon_for_signal;
     translate = catalog_lookup;
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {
         std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
         std::fputs("Exiting now \n\n", stdout);
-        std::fflush(stdout);
-        std::exit(1);
+        terminate(1);
     }
 }
 
@@ -90,6 +135,7 @@ TovInterface::~TovInterface()
 
 void TovInterface::InterpreterMain()
 {
+    interpreterId = std::this_thread::get_id();
     pthread_setname_np(pthread_self(), "TovInterpreter");
     const int code = mmain(argc, argv);
     ti_exit(code, this);
@@ -147,17 +193,21 @@ const TovGuiTable &TovInterface::Gui()
             lock.lock();
             guiState = GuiState::wanted;
             changed.notify_all();
-            changed.wait(lock, [this] { return guiState != GuiState::wanted; });
+            // A display that takes the connection and never answers would hold the program
+            // for ever: the GUI gets a time limit to start.
+            if (!changed.wait_for(lock, GUI_START_LIMIT,
+                                  [this] { return guiState != GuiState::wanted; })) {
+                lock.unlock();
+                PrintErrorLine("the display does not answer: the GUI did not start within 10 seconds");
+                terminate(-1);
+            }
             if (guiState == GuiState::failed)
                 failure = guiFailure;
             lock.unlock();
         }
     }
     if (!failure.empty()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(), currentLine,
-                     failure.c_str());
-        std::fflush(stderr);
+        PrintErrorLine(failure.c_str());
         errorCode = -1;
         lock.lock();
         guiState = GuiState::failed;
@@ -171,6 +221,7 @@ const TovGuiTable &TovInterface::Gui()
 
 void ti_exit(int code, TovInterface *app)
 {
+    TOV_ASSERT_THREAD(app->OnInterpreterThread());
     app->errorCode = code;
     std::unique_lock<std::mutex> lock(app->mutex);
     const bool running = app->guiState == TovInterface::GuiState::running;
@@ -181,7 +232,7 @@ void ti_exit(int code, TovInterface *app)
 
 void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
 {
-    if (app->mainFileName.empty() && main_file_name)
+    if (!app->HasMainFileName() && main_file_name)
         app->SetMainFileName(main_file_name);
     app->SetCurrentLineNumber(line, library);
 }
@@ -192,3 +243,28 @@ const char *ti_GetApplicationDirectory(TovInterface *app)
 {
     return app->applicationDirectory.c_str();
 }
+
+// --- Launch documents ---------------------------------------------------------------------
+
+// A desktop opens a document with an application by naming it on the command line (the
+// %f of a desktop entry): the first argument handed to the program that names an existing
+// file is the launch document, as a full path. Documents opened while the program runs
+// arrive as "_RefsReceived:" texts instead.
+const char *tov_refs_received()
+{
+    static std::string document;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        for (int i = 0; i < tovargc && document.empty(); i++) {
+            char resolved[PATH_MAX];
+            struct stat info;
+            if (tovargv[i] && stat(tovargv[i], &info) == 0 && S_ISREG(info.st_mode) &&
+                realpath(tovargv[i], resolved))
+                document = resolved;
+        }
+    }
+    return document.c_str();
+}
+
+const TovGuiTable &gui_table(TovInterface *app) { return app->Gui(); }

@@ -1,5 +1,6 @@
 // Translations from GNU gettext binary catalogs (.mo): the whole table is read into a map
-// when a catalog is loaded, so a lookup is one hash probe.
+// when a catalog is loaded, so a lookup is one hash probe; and the LOCALIZE statements and
+// translate$, which use it.
 #include "gui/catalog.h"
 
 #include <cstdint>
@@ -9,6 +10,10 @@
 #include <iterator>
 #include <unordered_map>
 #include <vector>
+
+#include "gui/TovInterface.h"
+#include "gui/ti.h"
+#include "interpreter/startup.h"
 
 #ifndef TOV_LOCALEDIR
 #define TOV_LOCALEDIR "/usr/local/share/locale"
@@ -141,4 +146,43 @@ const char *catalog_lookup(const char *text)
         return text;
     const auto found = translations.find(text);
     return found == translations.end() ? text : found->second.c_str();
+}
+
+// --- The localisation statements ------------------------------------------------------
+void ti_SetLocalize(TovInterface *app)
+{
+    if (!app->Localize())
+        catalog_load_default(main_file_name ? main_file_name : "", app->applicationDirectory);
+    app->SetLocalize();
+}
+
+void ti_SetLocalize2(const char *file, TovInterface *app)
+{
+    app->SetLocalize();
+    catalog_load(file);
+}
+
+// translate$: the translations of the ":"-separated pieces joined by single colons, cut to
+// the 8191 characters of the translation buffer.
+const char *ti_Translate(const char *text, TovInterface *)
+{
+    static std::string result;
+    constexpr std::size_t TRANSLATION_LIMIT = 8191;
+    result.clear();
+    const std::string all = text ? text : "";
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t colon = all.find(':', start);
+        if (colon == std::string::npos)
+            colon = all.size();
+        if (colon > start) {
+            if (!result.empty())
+                result += ':';
+            result += catalog_lookup(all.substr(start, colon - start).c_str());
+        }
+        start = colon + 1;
+    }
+    if (result.size() > TRANSLATION_LIMIT)
+        result.resize(TRANSLATION_LIMIT);
+    return result.c_str();
 }

@@ -1,6 +1,8 @@
-// The DRAW statements of TovGui: each appends one record to the target view's draw list
-// and invalidates the area it paints; DRAW SET changes colours, fonts, pattern, fill and
-// alpha; DRAW GET measures text and lists fonts.
+// The drawing family: each DRAW statement appends one record to the target view's draw
+// list and invalidates the area it paints (or paints it at once on an off-screen target);
+// DRAW SET changes colours, fonts, pattern, fill and alpha; DRAW GET measures text and
+// lists fonts. Runs on the GUI thread; a missing target ends the program ("VIEW, BITMAP or
+// CANVAS").
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "gui/messages.h"
 #include "gui/TovGui.h"
 #include "gui/TovView.h"
+#include "gui/statements.h"
 #include "platform/Frame.h"
 
 namespace {
@@ -37,28 +40,30 @@ std::string trimmed(const std::string &text)
     const std::size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
-} // namespace
 
-void TovGui::Draw(const char *id, DrawRecord record, const std::function<QRectF(TovView *)> &area)
+// Hands a record to its target: appended to a registered view's draw list (the area `area`
+// gives for that view is invalidated) or painted on an off-screen target.
+template <typename Area> void draw(TovGui &gui, const char *id, DrawRecord record, Area area)
 {
-    if (TovView *view = RegisteredDrawView(id)) {
+    if (TovView *view = gui.RegisteredDrawView(id)) {
         const QRectF invalid = area(view);
         view->Append(std::move(record), invalid);
-    } else if (OffscreenTarget *target = FindOffscreen(id)) {
+    } else if (OffscreenTarget *target = gui.FindOffscreen(id)) {
         target->Paint(record);
     } else {
-        Error(id, gui_text::KIND_DRAW_TARGET);
+        gui.Error(id, gui_text::KIND_DRAW_TARGET);
     }
 }
+} // namespace
 
-void TovGui::DrawText(double x, double y, const char *text, const char *id)
+void tov_gui::DrawText(TovGui &gui, double x, double y, const char *text, const char *id)
 {
-    DrawRecord record = shape(drTEXT, drawPattern);
+    DrawRecord record = shape(drTEXT, gui.drawPattern);
     record.x1 = x;
     record.y1 = y;
-    record.text = L(text);
+    record.text = gui.L(text);
     const QString shown = record.text;
-    Draw(id, std::move(record), [&](TovView *view) {
+    draw(gui, id, std::move(record), [&](TovView *view) {
         const QFontMetricsF metrics(view->currentFont);
         const float fx = coordinate(x), fy = coordinate(y);
         return QRectF(QPointF(fx, fy - metrics.ascent()),
@@ -66,48 +71,55 @@ void TovGui::DrawText(double x, double y, const char *text, const char *id)
     });
 }
 
-void TovGui::DrawRect(double x1, double y1, double x2, double y2, const char *id)
+void tov_gui::DrawRect(TovGui &gui, double x1, double y1, double x2, double y2, const char *id)
 {
-    DrawRecord record = shape(drawStroke ? drRECT : drFILLED_RECT, drawPattern);
+    DrawRecord record = shape(gui.drawStroke ? drRECT : drFILLED_RECT, gui.drawPattern);
     record.x1 = coordinate(x1);
     record.y1 = coordinate(y1);
     record.x2 = coordinate(x2);
     record.y2 = coordinate(y2);
     const QRectF area = span(record.x1, record.y1, record.x2, record.y2);
-    Draw(id, std::move(record), [&](TovView *) { return area; });
+    draw(gui, id, std::move(record), [&](TovView *) { return area; });
 }
 
-void TovGui::DrawDot(double x, double y, const char *id)
+void tov_gui::DrawDot(TovGui &gui, double x, double y, const char *id)
 {
-    DrawLine(x, y, x, y, id);
+    DrawLine(gui, x, y, x, y, id);
 }
 
-void TovGui::DrawLine(double x1, double y1, double x2, double y2, const char *id)
+void tov_gui::DrawLine(TovGui &gui, double x1, double y1, double x2, double y2, const char *id)
 {
-    DrawRecord record = shape(drLINE, drawPattern);
+    DrawRecord record = shape(drLINE, gui.drawPattern);
     record.x1 = x1;
     record.y1 = y1;
     record.x2 = x2;
     record.y2 = y2;
     const QRectF area = span(coordinate(x1), coordinate(y1), coordinate(x2), coordinate(y2));
-    Draw(id, std::move(record), [&](TovView *) { return area; });
+    draw(gui, id, std::move(record), [&](TovView *) { return area; });
 }
 
-void TovGui::DrawEllipse(double x, double y, double rx, double ry, const char *id)
+void tov_gui::DrawEllipse(TovGui &gui, double x, double y, double rx, double ry, const char *id)
 {
-    DrawRecord record = shape(drawStroke ? drELLIPSE : drFILLED_ELLIPSE, drawPattern);
+    DrawRecord record = shape(gui.drawStroke ? drELLIPSE : drFILLED_ELLIPSE, gui.drawPattern);
     record.x1 = x;
     record.y1 = y;
     record.x2 = rx;
     record.y2 = ry;
     const float fx = coordinate(x), fy = coordinate(y), frx = coordinate(rx), fry = coordinate(ry);
     const QRectF area = span(fx - frx, fy - fry, fx + frx, fy + fry);
-    Draw(id, std::move(record), [&](TovView *) { return area; });
+    draw(gui, id, std::move(record), [&](TovView *) { return area; });
 }
 
-void TovGui::DrawCurve(const double p[8], const char *id)
+void tov_gui::DrawCircle(TovGui &gui, double x, double y, double r, const char *id)
 {
-    DrawRecord record = shape(drawStroke ? drCURVE : drFILLED_CURVE, drawPattern);
+    DrawEllipse(gui, x, y, r, r, id);
+}
+
+void tov_gui::DrawCurve(TovGui &gui, double x1, double y1, double x2, double y2, double x3,
+                        double y3, double x4, double y4, const char *id)
+{
+    const double p[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+    DrawRecord record = shape(gui.drawStroke ? drCURVE : drFILLED_CURVE, gui.drawPattern);
     record.x1 = p[0];
     record.y1 = p[1];
     record.x2 = p[2];
@@ -124,19 +136,22 @@ void TovGui::DrawCurve(const double p[8], const char *id)
         bottom = std::max(bottom, p[i + 1]);
     }
     const QRectF area = span(coordinate(left), coordinate(top), coordinate(right), coordinate(bottom));
-    Draw(id, std::move(record), [&](TovView *) { return area; });
+    draw(gui, id, std::move(record), [&](TovView *) { return area; });
 }
 
-void TovGui::SetColour(const char *option, QColor colour, const char *id)
+namespace {
+// Sets the background, high or low colour of a drawing target ("Unknown option" else).
+void setColour(TovGui &gui, const char *option, QColor colour, const char *id)
 {
-    TovView *view = RegisteredDrawView(id);
-    OffscreenTarget *offscreen = view ? nullptr : FindOffscreen(id);
+    TovView *view = gui.RegisteredDrawView(id);
+    OffscreenTarget *offscreen = view ? nullptr : gui.FindOffscreen(id);
     if (!view && !offscreen)
-        Error(id, gui_text::KIND_DRAW_TARGET);
-    if (view && contains(option, "BGColor")) {
+        gui.Error(id, gui_text::KIND_DRAW_TARGET);
+    const int which = first_match(option, options::draw_colours);
+    if (view && which == options::dcBACKGROUND) {
         view->setViewColor(colour);
-    } else if (contains(option, "HighColor") || contains(option, "LowColor")) {
-        const bool high = contains(option, "HighColor");
+    } else if (const int pen = first_match(option, options::draw_pen_colours); pen >= 0) {
+        const bool high = pen == options::dcHIGH;
         DrawRecord record;
         record.kind = high ? drHIGH_COLOUR : drLOW_COLOUR;
         record.red = colour.red();
@@ -150,61 +165,36 @@ void TovGui::SetColour(const char *option, QColor colour, const char *id)
         (high ? view->highColour : view->lowColour) = colour;
         view->Append(std::move(record), QRectF());
     } else {
-        ErrorGen(gui_text::UNKNOWN_OPTION);
+        gui.ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
+} // namespace
 
-void TovGui::DrawSetRGB(const char *option, int r, int g, int b, const char *id)
+void tov_gui::DrawSetRGB(TovGui &gui, const char *option, int r, int g, int b, const char *id)
 {
-    SetColour(option, QColor(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255),
-                             drawAlpha),
+    setColour(gui, option, QColor(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255),
+                             gui.drawAlpha),
               id);
 }
 
-void TovGui::DrawSet(const char *option, const char *name, const char *id)
+// A named desktop colour, optionally tinted ("Invalid color" for an unknown name).
+void tov_gui::DrawSetColour(TovGui &gui, const char *option, const char *name, const char *id)
 {
-    using namespace platform;
-    static const struct {
-        const char *name;
-        int colour; // a platform colour number, or -1 for the fixed favourite colour
-    } colours[] = {{"Panel-Background-Color", B_PANEL_BACKGROUND_COLOR},
-                   {"Panel-Text-Color", B_PANEL_TEXT_COLOR},
-                   {"Panel-Link-Color", B_PANEL_LINK_COLOR},
-                   {"Menu-Background-Color", B_MENU_BACKGROUND_COLOR},
-                   {"Menu-Selection-Background-Color", B_MENU_SELECTION_BACKGROUND_COLOR},
-                   {"Menu-Item-Text-Color", B_MENU_ITEM_TEXT_COLOR},
-                   {"Menu-Selected-Item-Text-Color", B_MENU_SELECTED_ITEM_TEXT_COLOR},
-                   {"Keyboard-Navigation-Color", B_KEYBOARD_NAVIGATION_COLOR},
-                   {"Zem-Favorite-Color", -1}};
-    static const struct {
-        const char *name;
-        double factor;
-    } tints[] = {{"Lighten-1-Tint", 0.59},           {"Lighten-2-Tint", 0.385},
-                 {"Lighten-Max-Tint", 0.0},          {"Darken-1-Tint", 1.147},
-                 {"Darken-2-Tint", 1.295},           {"Darken-3-Tint", 1.407},
-                 {"Darken-4-Tint", 1.555},           {"Darken-Max-Tint", 2.0},
-                 {"Disabled-Label-Tint", 1.407},     {"Disabled-Mark-Tint", 0.385},
-                 {"Highlight-Background-Tint", 1.295}};
-    QColor colour;
-    bool found = false;
-    for (const auto &entry : colours)
-        if (contains(name, entry.name)) {
-            colour = entry.colour < 0 ? QColor(220, 220, 250) : uiColor(entry.colour);
-            found = true;
-            break;
-        }
-    if (!found)
-        ErrorGen(gui_text::INVALID_COLOR);
-    for (const auto &entry : tints)
-        if (contains(name, entry.name)) {
-            colour = tintColor(colour, entry.factor);
-            break;
-        }
-    colour.setAlpha(drawAlpha);
-    SetColour(option, colour, id);
+    // The darkening factor of each tint of options::draw_tints.
+    static constexpr double factors[] = {0.59,  0.385, 0.0,   1.147, 1.295, 1.407,
+                                         1.555, 2.0,   1.407, 0.385, 1.295};
+    const int number = first_match(name, options::draw_named_colours, 0);
+    if (!number)
+        gui.ErrorGen(gui_text::INVALID_COLOR);
+    QColor colour = number < 0 ? QColor(220, 220, 250) : platform::uiColor(number);
+    if (const int tint = first_match(name, options::draw_tints); tint >= 0)
+        colour = platform::tintColor(colour, factors[tint]);
+    colour.setAlpha(gui.drawAlpha);
+    setColour(gui, option, colour, id);
 }
 
-void TovGui::DrawSet1(const char *text, const char *id)
+// "system-plain", "system-fixed", "system-bold" or "family, style, size".
+void tov_gui::DrawSetFont(TovGui &gui, const char *text, const char *id)
 {
     const std::string font_text = text ? text : "";
     QFont font = platform::plainFont();
@@ -243,21 +233,25 @@ void TovGui::DrawSet1(const char *text, const char *id)
     DrawRecord record;
     record.kind = drFONT;
     record.font = font;
-    if (TovView *view = RegisteredDrawView(id))
+    if (TovView *view = gui.RegisteredDrawView(id))
         view->currentFont = font;
-    Draw(id, std::move(record), [](TovView *) { return QRectF(); });
+    draw(gui, id, std::move(record), [](TovView *) { return QRectF(); });
 }
 
-void TovGui::DrawSet2(int stroke, const char *pattern)
+void tov_gui::DrawSetPattern(TovGui &gui, int stroke, const char *pattern)
 {
-    drawStroke = stroke != 0;
-    if (contains(pattern, "HighSolidFill")) {
-        drawPattern = platform::B_SOLID_HIGH;
-    } else if (contains(pattern, "LowSolidFill")) {
-        drawPattern = platform::B_SOLID_LOW;
-    } else if (contains(pattern, "CheckeredFill")) {
-        drawPattern = platform::B_MIXED_COLORS;
-    } else {
+    gui.drawStroke = stroke != 0;
+    switch (first_match(pattern, options::draw_patterns)) {
+    case options::dpHIGH:
+        gui.drawPattern = platform::B_SOLID_HIGH;
+        break;
+    case options::dpLOW:
+        gui.drawPattern = platform::B_SOLID_LOW;
+        break;
+    case options::dpCHECKERED:
+        gui.drawPattern = platform::B_MIXED_COLORS;
+        break;
+    default: {
         // Eight three-digit decimal numbers, one per row; rows beyond the text are empty.
         const std::size_t length = pattern ? std::strlen(pattern) : 0;
         for (std::size_t i = 0; i < 8; i++) {
@@ -265,30 +259,47 @@ void TovGui::DrawSet2(int stroke, const char *pattern)
             if (3 * i + 2 < length)
                 value = 100 * (pattern[3 * i] - '0') + 10 * (pattern[3 * i + 1] - '0') +
                         (pattern[3 * i + 2] - '0');
-            drawPattern[i] = static_cast<std::uint8_t>(value & 0xff);
+            gui.drawPattern[i] = static_cast<std::uint8_t>(value & 0xff);
         }
+    }
     }
 }
 
-void TovGui::DrawSet3(const char *option, int n)
+void tov_gui::DrawSetNumber(TovGui &gui, const char *option, int n)
 {
     if (contains(option, "alpha"))
-        drawAlpha = std::clamp(n, 0, 255);
+        gui.drawAlpha = std::clamp(n, 0, 255);
 }
 
-double TovGui::DrawGet(const char *option, const char *text, const char *id)
+namespace {
+// Text width or the font's height in a view or canvas (kind "VIEW or CANVAS").
+double drawGet(TovGui &gui, const char *option, const char *text, const char *id)
 {
-    TovView *view = FindDrawTarget(id, gui_text::KIND_VIEW_OR_CANVAS);
+    TovView *view = gui.FindDrawTarget(id, gui_text::KIND_VIEW_OR_CANVAS);
     const QFontMetricsF metrics(view->currentFont);
-    double result = 0;
-    if (contains(option, "Text-Width"))
-        result = metrics.horizontalAdvance(QString::fromUtf8(text ? text : ""));
-    if (contains(option, "Max-Text-Height"))
-        result = metrics.ascent() + metrics.descent();
-    return result;
+    switch (last_match(option, options::draw_get)) {
+    case options::dgTEXT_WIDTH:
+        return metrics.horizontalAdvance(QString::fromUtf8(text ? text : ""));
+    case options::dgMAX_TEXT_HEIGHT:
+        return metrics.ascent() + metrics.descent();
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+double tov_gui::DrawGetNumber(TovGui &gui, const char *option, const char *id)
+{
+    return drawGet(gui, option, "", id);
 }
 
-std::string TovGui::DrawGetString(const char *option)
+double tov_gui::DrawGetText(TovGui &gui, const char *option, const char *text, const char *id)
+{
+    return drawGet(gui, option, text, id);
+}
+
+// "fontfamily": every family; a family's name: its styles; each followed by "|".
+std::string tov_gui::DrawGetFonts(TovGui &, const char *option)
 {
     std::string result;
     if (contains(option, "fontfamily")) {

@@ -1,6 +1,7 @@
-// The GUI library's `ti_` functions: each carries its statement to the GUI thread as one
-// synchronous call and brings the result back; a GUI error there ends the program. Also
-// the library's table, Qt's start on the main thread and the end sequence.
+// The GUI library's table of entry points, generated from gui/statements/: each entry
+// carries its statement to the GUI thread as one synchronous call of its implementation and
+// brings the result back; a GUI error there ends the program. Also Qt's start on the main
+// thread and the end sequence.
 #include <clocale>
 #include <QApplication>
 #include <QEventLoop>
@@ -9,12 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <unistd.h>
 
 #include "gui/TovGui.h"
 #include "gui/TovInterface.h"
 #include "gui/TovScripting.h"
+#include "gui/statements.h"
 #include "gui/ti.h"
 #include "platform/Bridge.h"
 #include "platform/Frame.h"
@@ -40,21 +46,6 @@ template <typename Work> auto on_gui(TovInterface *app, Work work)
     }
 }
 
-// A string result kept until the next call of the same function.
-const char *kept(std::string &buffer, std::string value)
-{
-    buffer = std::move(value);
-    return buffer.c_str();
-}
-
-QRectF frame_of(double x1, double y1, double x2, double y2)
-{
-    using platform::coordinate;
-    // A frame given right to left or bottom to top is the same frame.
-    return QRectF(QPointF(coordinate(x1), coordinate(y1)), QPointF(coordinate(x2), coordinate(y2)))
-        .normalized();
-}
-
 // Qt's own chatter (platform plugins, fonts) would mix with the program's output; it is
 // shown only when TOV_QT_MESSAGES is set. While Qt starts, a fatal message means that no
 // display could be opened.
@@ -77,12 +68,15 @@ const char *display_name()
 void qt_messages(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg && qt_starting) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: can not open the display %s\n",
-                     starting_app->currentFileName.c_str(), starting_app->currentLine,
-                     display_name());
-        std::fflush(stderr);
-        _exit(255);
+        starting_app->PrintErrorLine(
+            (std::string("can not open the display ") + display_name()).c_str());
+        starting_app->terminate(-1);
+    }
+    // The toolkit ends the process itself when the display goes away; the program ends
+    // with one line of its own and the status of a GUI error instead.
+    if (text.contains("connection broke") || text.contains("connection to the display")) {
+        starting_app->PrintErrorLine("the connection to the display was lost");
+        starting_app->terminate(-1);
     }
     if (std::getenv("TOV_QT_MESSAGES") || type == QtFatalMsg)
         default_handler(type, context, text);
@@ -99,6 +93,10 @@ const char *start(TovInterface *app)
         const char *platform = std::getenv("QT_QPA_PLATFORM");
         if ((!platform || !*platform) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             return "can not open a window: no display (DISPLAY is not set)";
+        // Without a session bus, nothing may start one on the program's behalf (an
+        // autolaunched bus daemon outlives the program): D-Bus features are then off.
+        if (!sessionBusPresent())
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         default_handler = qInstallMessageHandler(qt_messages);
         starting_app = app;
         qt_starting = true;
@@ -110,6 +108,7 @@ const char *start(TovInterface *app)
         application->setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(app->signature));
     }
+    platform::setWaitInterrupt(app->signalPending, app->abandonForSignal);
     platform::call([&] { app->gui = new TovGui(app, own); });
     return nullptr;
 }
@@ -147,236 +146,72 @@ void exit_requested(TovInterface *app)
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
     platform::call([&] { app->gui->ExitRequested(); });
 }
-} // namespace
 
-const char *ti_CheckMessages(TovInterface *app)
-{
-    static std::string result;
-    std::this_thread::sleep_for(POLL_PAUSE);
-    return kept(result, on_gui(app, [](TovGui &gui) { return gui.GetMessageString(); }));
-}
-
-// The message travels over the session bus from the interpreter thread, so the GUI thread
-// stays free to answer, even a message the program sends to itself.
-int ti_MessageSend(const char *signature, const char *text, TovInterface *)
-{
-    return sendScripting(signature ? signature : "", text);
-}
-
-void ti_OpenWindow(double x1, double y1, double x2, double y2, const char *id, const char *title,
-                   TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.OpenWindow(frame_of(x1, y1, x2, y2), id, title); });
-}
-
-int ti_CloseWindow(const char *id, TovInterface *app)
-{
-    return on_gui(app, [&](TovGui &gui) { return gui.CloseWindow(id); });
-}
-
-void ti_WindowSet1(const char *option, const char *value, const char *id, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.WindowSet(option, value, id); });
-}
-
-void ti_WindowSet2(const char *option, const char *id, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.WindowSet(option, id); });
-}
-
-void ti_WindowSet3(const char *option, double x, double y, const char *id, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.WindowSet(option, x, y, id); });
-}
-
-int ti_WindowGet(const char *id, const char *option, TovInterface *app)
-{
-    return on_gui(app, [&](TovGui &gui) { return gui.WindowGet(id, option); });
-}
-
-int ti_ViewGet(const char *id, const char *option, TovInterface *app)
-{
-    return on_gui(app, [&](TovGui &gui) { return gui.ViewGet(id, option); });
-}
-
-void ti_SetLayout(const char *layout, const char *id, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.SetLayout(layout, id); });
-}
-
-void ti_WindowClear(const char *id, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.WindowClear(id); });
-}
-
-#define TOV_DESKBAR(name, word)                                                                    \
-    int ti_Deskbar##name(TovInterface *app)                                                       \
-    {                                                                                              \
-        return on_gui(app, [](TovGui &gui) { return gui.DeskbarParam(word); });                    \
+// Where a table line runs its implementation (gui/gui_kinds.h).
+struct gui_path;
+struct poll_path;
+struct caller_path;
+// The entry of one table line: runs the implementation where the line's path says.
+template <class Path, auto Implementation, class Type> struct library_entry;
+template <class Path, auto Implementation, class Returned, class... Arguments>
+struct library_entry<Path, Implementation, Returned(Arguments...)> {
+    static Returned call(Arguments... arguments)
+    {
+        TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
+        if constexpr (std::is_same_v<Path, poll_path>)
+            std::this_thread::sleep_for(POLL_PAUSE);
+        auto work = [&](TovGui &gui) {
+            return std::apply([&](auto... given) { return Implementation(gui, given...); },
+                              leading(std::tie(arguments...)));
+        };
+        if constexpr (std::is_same_v<Returned, const char *>) {
+            // Kept until the next call of the same function; the interpreter copies it.
+            static std::string kept;
+            kept = run(app, work);
+            return kept.c_str();
+        } else {
+            return run(app, work);
+        }
     }
-TOV_DESKBAR(Position, "position")
-TOV_DESKBAR(Expanded, "expanded")
-TOV_DESKBAR(Width, "width")
-TOV_DESKBAR(Height, "height")
-TOV_DESKBAR(X, "x")
-TOV_DESKBAR(Y, "y")
-#undef TOV_DESKBAR
 
-int ti_DesktopWidth(TovInterface *app)
-{
-    return on_gui(app, [](TovGui &gui) { return gui.DesktopParam(true); });
-}
-
-int ti_DesktopHeight(TovInterface *app)
-{
-    return on_gui(app, [](TovGui &gui) { return gui.DesktopParam(false); });
-}
-
-double ti_MenuHeight(TovInterface *app)
-{
-    return on_gui(app, [](TovGui &gui) { return gui.MenuHeight(); });
-}
-
-double ti_TabHeight(TovInterface *app)
-{
-    return on_gui(app, [](TovGui &gui) { return gui.TabHeight(); });
-}
-
-double ti_ScrollbarWidth(TovInterface *app)
-{
-    return on_gui(app, [](TovGui &gui) { return gui.ScrollbarWidth(); });
-}
-
-void ti_View(double x1, double y1, double x2, double y2, const char *id, const char *parent,
-             TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.View(frame_of(x1, y1, x2, y2), id, parent); });
-}
-
-void ti_BoxView(double x1, double y1, double x2, double y2, const char *id, const char *label,
-                int style, const char *parent, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.BoxView(frame_of(x1, y1, x2, y2), id, label, style, parent); });
-}
-
-void ti_DrawClear(const char *id, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawClear(id, false); });
-}
-
-void ti_DrawText(double x, double y, const char *text, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawText(x, y, text, view); });
-}
-
-void ti_DrawRect(double x1, double y1, double x2, double y2, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawRect(x1, y1, x2, y2, view); });
-}
-
-void ti_DrawDot(double x, double y, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawDot(x, y, view); });
-}
-
-void ti_DrawLine(double x1, double y1, double x2, double y2, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawLine(x1, y1, x2, y2, view); });
-}
-
-void ti_DrawCircle(double x, double y, double r, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawEllipse(x, y, r, r, view); });
-}
-
-void ti_DrawEllipse(double x, double y, double rx, double ry, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawEllipse(x, y, rx, ry, view); });
-}
-
-void ti_DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                  double y4, const char *view, TovInterface *app)
-{
-    const double points[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    on_gui(app, [&](TovGui &gui) { gui.DrawCurve(points, view); });
-}
-
-void ti_DrawSetRGB(const char *option, int r, int g, int b, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawSetRGB(option, r, g, b, view); });
-}
-
-void ti_DrawSet(const char *option, const char *colour, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawSet(option, colour, view); });
-}
-
-void ti_DrawSet1(const char *font, const char *view, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawSet1(font, view); });
-}
-
-void ti_DrawSet2(int stroke, const char *pattern, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawSet2(stroke, pattern); });
-}
-
-void ti_DrawSet3(const char *option, int n, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.DrawSet3(option, n); });
-}
-
-double ti_DrawGet(const char *option, const char *text, const char *view, TovInterface *app)
-{
-    return on_gui(app, [&](TovGui &gui) { return gui.DrawGet(option, text, view); });
-}
-
-const char *ti_DrawGetString(const char *option, TovInterface *app)
-{
-    static std::string result;
-    return kept(result, on_gui(app, [&](TovGui &gui) { return gui.DrawGetString(option); }));
-}
-
-const char *ti_GetMouseIn(TovInterface *app)
-{
-    static std::string result;
-    std::this_thread::sleep_for(POLL_PAUSE);
-    return kept(result, on_gui(app, [](TovGui &gui) { return gui.GetMouseIn(); }));
-}
-
-const char *ti_GetMouseMessages(const char *view, TovInterface *app)
-{
-    static std::string result;
-    std::this_thread::sleep_for(POLL_PAUSE);
-    return kept(result, on_gui(app, [&](TovGui &gui) { return gui.GetMouseMessages(view); }));
-}
-
-int ti_IsMouseIn(const char *view, TovInterface *app)
-{
-    return on_gui(app, [&](TovGui &gui) { return gui.IsMouseIn(view); });
-}
-
-void ti_MouseSet(const char *option, TovInterface *app)
-{
-    on_gui(app, [&](TovGui &gui) { gui.MouseSet(option); });
-}
-
-const char *ti_KeyboardMessages(const char *view, TovInterface *app)
-{
-    static std::string result;
-    std::this_thread::sleep_for(POLL_PAUSE);
-    return kept(result, on_gui(app, [&](TovGui &gui) { return gui.KeyboardMessages(view); }));
-}
+  private:
+    // The arguments without the application object.
+    template <class Tuple> static auto leading(const Tuple &all)
+    {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::make_tuple(std::get<I>(all)...);
+        }(std::make_index_sequence<std::tuple_size_v<Tuple> - 1>{});
+    }
+    template <class Work> static auto run(TovInterface *app, Work &work)
+    {
+        if constexpr (std::is_same_v<Path, caller_path>)
+            return work(*app->gui);
+        else
+            return on_gui(app, work);
+    }
+};
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) const TovGuiTable *tov_gui_table()
 {
+#define TOV_ENTRY(path, name)                                                                      \
+    &library_entry<path, &tov_gui::name, gui_types::name>::call,
+#define TOV_ENTRY_GUI(name) TOV_ENTRY(gui_path, name)
+#define TOV_ENTRY_POLL(name) TOV_ENTRY(poll_path, name)
+#define TOV_ENTRY_CALLER(name) TOV_ENTRY(caller_path, name)
+#define TOV_ENTRY_CORE(name)
+#define TOV_ENTRY_NONE(name)
+#define GUI_STATEMENT(routine, name, path, kinds, syntax) TOV_ENTRY_##path(name)
+#define GUI_FUNCTION(code, name, path, result, kinds, syntax) TOV_ENTRY_##path(name)
+#define GUI_QUERY(name, path, result, kinds, word) TOV_ENTRY_##path(name)
     static const TovGuiTable table = {
-#define TOV_TI_ENTRY(result, name, parameters, arguments) &ti_##name,
-        TOV_TI_FUNCTIONS(TOV_TI_ENTRY)
-#undef TOV_TI_ENTRY
-            start,
+#include "gui/statements/all.def"
+        start,
         exec,
         exit_requested,
     };
+#undef GUI_STATEMENT
+#undef GUI_FUNCTION
+#undef GUI_QUERY
     return &table;
 }

@@ -1,103 +1,67 @@
 // The interpreter's door to the user interface: plain functions only, no Qt types.
-// The `ti_` functions of the GUI library are listed once, in TOV_TI_FUNCTIONS; the library
-// defines them, and the interpreter core gets same-named stubs that load the library on
-// first use and call through its table (gui/loader.cpp).
+// Every GUI statement and function is described once, in the tables of gui/statements/;
+// from them come the `ti_` functions declared here, the GUI library's table of entry
+// points, the command routines (gui/commands.cpp) and the library's calls on the GUI
+// thread (gui/ti.cpp). The core's `ti_` functions of the library load it on first use and
+// call through its table.
 #pragma once
+
+#include <tuple>
+
+#include "builtins/functions.h"
+#include "gui/gui_kinds.h"
 
 struct command;
 class TovInterface;
 
 // Evaluates a value-returning user-interface function (and translate$) for the FUNCTION
-// command: pops the arguments its code demands (function_arity), last first, and pushes its
-// result, a number or a newly allocated string.
+// command: pops the arguments of its code, last first, and pushes its result, a number or
+// a newly allocated string.
 void gui_function(command *cmd, int code);
 
-// X(result, name, (parameters), (arguments)). Every function takes the application object
-// last and runs as one synchronous call on the GUI thread. String results stay valid until
-// the next call of the same function; the interpreter copies them.
-#define TOV_TI_FUNCTIONS(X)                                                                        \
-    X(const char *, CheckMessages, (TovInterface * app), (app))                                    \
-    X(int, MessageSend, (const char *signature, const char *text, TovInterface *app),              \
-      (signature, text, app))                                                                      \
-    X(void, OpenWindow,                                                                            \
-      (double x1, double y1, double x2, double y2, const char *id, const char *title,              \
-       TovInterface *app),                                                                         \
-      (x1, y1, x2, y2, id, title, app))                                                            \
-    X(int, CloseWindow, (const char *id, TovInterface *app), (id, app))                            \
-    X(void, WindowSet1, (const char *option, const char *value, const char *id, TovInterface *app), \
-      (option, value, id, app))                                                                    \
-    X(void, WindowSet2, (const char *option, const char *id, TovInterface *app), (option, id, app)) \
-    X(void, WindowSet3, (const char *option, double x, double y, const char *id, TovInterface *app), \
-      (option, x, y, id, app))                                                                     \
-    X(int, WindowGet, (const char *id, const char *option, TovInterface *app), (id, option, app))  \
-    X(int, ViewGet, (const char *id, const char *option, TovInterface *app), (id, option, app))    \
-    X(void, SetLayout, (const char *layout, const char *id, TovInterface *app), (layout, id, app)) \
-    X(void, WindowClear, (const char *id, TovInterface *app), (id, app))                           \
-    X(int, DeskbarPosition, (TovInterface * app), (app))                                           \
-    X(int, DeskbarExpanded, (TovInterface * app), (app))                                           \
-    X(int, DeskbarWidth, (TovInterface * app), (app))                                              \
-    X(int, DeskbarHeight, (TovInterface * app), (app))                                             \
-    X(int, DeskbarX, (TovInterface * app), (app))                                                  \
-    X(int, DeskbarY, (TovInterface * app), (app))                                                  \
-    X(int, DesktopWidth, (TovInterface * app), (app))                                              \
-    X(int, DesktopHeight, (TovInterface * app), (app))                                             \
-    X(double, MenuHeight, (TovInterface * app), (app))                                             \
-    X(double, TabHeight, (TovInterface * app), (app))                                              \
-    X(double, ScrollbarWidth, (TovInterface * app), (app))                                         \
-    X(void, View,                                                                                  \
-      (double x1, double y1, double x2, double y2, const char *id, const char *parent,             \
-       TovInterface *app),                                                                         \
-      (x1, y1, x2, y2, id, parent, app))                                                           \
-    X(void, BoxView,                                                                               \
-      (double x1, double y1, double x2, double y2, const char *id, const char *label, int style,   \
-       const char *parent, TovInterface *app),                                                     \
-      (x1, y1, x2, y2, id, label, style, parent, app))                                             \
-    X(void, DrawClear, (const char *id, TovInterface *app), (id, app))                             \
-    X(void, DrawText, (double x, double y, const char *text, const char *view, TovInterface *app), \
-      (x, y, text, view, app))                                                                     \
-    X(void, DrawRect,                                                                              \
-      (double x1, double y1, double x2, double y2, const char *view, TovInterface *app),           \
-      (x1, y1, x2, y2, view, app))                                                                 \
-    X(void, DrawDot, (double x, double y, const char *view, TovInterface *app), (x, y, view, app)) \
-    X(void, DrawLine,                                                                              \
-      (double x1, double y1, double x2, double y2, const char *view, TovInterface *app),           \
-      (x1, y1, x2, y2, view, app))                                                                 \
-    X(void, DrawCircle, (double x, double y, double r, const char *view, TovInterface *app),       \
-      (x, y, r, view, app))                                                                        \
-    X(void, DrawEllipse,                                                                           \
-      (double x, double y, double rx, double ry, const char *view, TovInterface *app),             \
-      (x, y, rx, ry, view, app))                                                                   \
-    X(void, DrawCurve,                                                                             \
-      (double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,     \
-       const char *view, TovInterface *app),                                                       \
-      (x1, y1, x2, y2, x3, y3, x4, y4, view, app))                                                 \
-    X(void, DrawSetRGB,                                                                            \
-      (const char *option, int r, int g, int b, const char *view, TovInterface *app),              \
-      (option, r, g, b, view, app))                                                                \
-    X(void, DrawSet, (const char *option, const char *colour, const char *view, TovInterface *app), \
-      (option, colour, view, app))                                                                 \
-    X(void, DrawSet1, (const char *font, const char *view, TovInterface *app), (font, view, app))  \
-    X(void, DrawSet2, (int stroke, const char *pattern, TovInterface *app), (stroke, pattern, app)) \
-    X(void, DrawSet3, (const char *option, int n, TovInterface *app), (option, n, app))            \
-    X(double, DrawGet, (const char *option, const char *text, const char *view, TovInterface *app), \
-      (option, text, view, app))                                                                   \
-    X(const char *, DrawGetString, (const char *option, TovInterface *app), (option, app))         \
-    X(const char *, GetMouseIn, (TovInterface * app), (app))                                       \
-    X(const char *, GetMouseMessages, (const char *view, TovInterface *app), (view, app))          \
-    X(int, IsMouseIn, (const char *view, TovInterface *app), (view, app))                          \
-    X(void, MouseSet, (const char *option, TovInterface *app), (option, app))                      \
-    X(const char *, KeyboardMessages, (const char *view, TovInterface *app), (view, app))
+// The C++ type of a `ti_` function: the arguments in source order, the application last.
+template <class Result, class Arguments> struct gui_signature;
+template <class Result, class... Kinds> struct gui_signature<Result, gui_kind::List<Kinds...>> {
+    using type = typename Result::type(typename Kinds::type..., TovInterface *);
+};
 
-#define TOV_TI_DECLARE(result, name, parameters, arguments) result ti_##name parameters;
-TOV_TI_FUNCTIONS(TOV_TI_DECLARE)
-#undef TOV_TI_DECLARE
+// One type name per statement and function of the tables: gui_types::<name>.
+namespace gui_types {
+using namespace gui_kind;
+#define GUI_STATEMENT(routine, name, path, kinds, syntax)                                          \
+    using name = gui_signature<Void, List<TOV_UNPAREN kinds>>::type;
+#define GUI_FUNCTION(code, name, path, result, kinds, syntax)                                      \
+    using name = gui_signature<result, List<TOV_UNPAREN kinds>>::type;
+#define GUI_QUERY(name, path, result, kinds, word) GUI_FUNCTION(0, name, path, result, kinds, word)
+#include "gui/statements/all.def"
+#undef GUI_STATEMENT
+#undef GUI_FUNCTION
+#undef GUI_QUERY
+} // namespace gui_types
 
-// The table the GUI library hands out: one pointer per `ti_` function, then the calls the
-// application object makes on the main thread.
+// The `ti_` functions carried out by the core itself, written by hand.
+#define GUI_STATEMENT(routine, name, path, kinds, syntax) TOV_TI_DECLARE_##path(name)
+#define GUI_FUNCTION(code, name, path, result, kinds, syntax) TOV_TI_DECLARE_##path(name)
+#define GUI_QUERY(name, path, result, kinds, word) TOV_TI_DECLARE_##path(name)
+#define TOV_TI_DECLARE_GUI(name)
+#define TOV_TI_DECLARE_POLL(name)
+#define TOV_TI_DECLARE_CALLER(name)
+#define TOV_TI_DECLARE_NONE(name)
+#define TOV_TI_DECLARE_CORE(name) extern gui_types::name ti_##name;
+#include "gui/statements/all.def"
+#undef TOV_TI_DECLARE_CORE
+
+// The table the GUI library hands out: one pointer per statement and function it carries
+// out, then the calls the application object makes on the main thread.
 struct TovGuiTable {
-#define TOV_TI_MEMBER(result, name, parameters, arguments) result(*name) parameters;
-    TOV_TI_FUNCTIONS(TOV_TI_MEMBER)
-#undef TOV_TI_MEMBER
+#define TOV_TI_DECLARE_CORE(name)
+#undef TOV_TI_DECLARE_GUI
+#undef TOV_TI_DECLARE_POLL
+#undef TOV_TI_DECLARE_CALLER
+#define TOV_TI_DECLARE_GUI(name) gui_types::name *name;
+#define TOV_TI_DECLARE_POLL(name) gui_types::name *name;
+#define TOV_TI_DECLARE_CALLER(name) gui_types::name *name;
+#include "gui/statements/all.def"
     // Creates the application's GUI state (and Qt's application object if the process has
     // none); returns null on success, else the reason as one line of text.
     const char *(*Start)(TovInterface *app);
@@ -107,6 +71,61 @@ struct TovGuiTable {
     void (*ExitRequested)(TovInterface *app);
 };
 
+// The table of the running GUI library; the first call loads and starts it (a missing
+// library or display ends the run with one message).
+const TovGuiTable &gui_table(TovInterface *app);
+
+// The core's `ti_` function of a library entry: calls the table's pointer.
+template <auto Entry, class Type> struct gui_forward;
+template <auto Entry, class Result, class... Arguments>
+struct gui_forward<Entry, Result(Arguments...)> {
+    static Result call(Arguments... arguments)
+    {
+        TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
+        return (gui_table(app).*Entry)(arguments...);
+    }
+};
+
+// ti_<name> for every statement and function the library carries out.
+#undef TOV_TI_DECLARE_GUI
+#undef TOV_TI_DECLARE_POLL
+#undef TOV_TI_DECLARE_CALLER
+#define TOV_TI_FORWARD(name)                                                                       \
+    inline constexpr gui_types::name &ti_##name =                                                  \
+        gui_forward<&TovGuiTable::name, gui_types::name>::call;
+#define TOV_TI_DECLARE_GUI(name) TOV_TI_FORWARD(name)
+#define TOV_TI_DECLARE_POLL(name) TOV_TI_FORWARD(name)
+#define TOV_TI_DECLARE_CALLER(name) TOV_TI_FORWARD(name)
+#include "gui/statements/all.def"
+#undef TOV_TI_FORWARD
+#undef TOV_TI_DECLARE_GUI
+#undef TOV_TI_DECLARE_POLL
+#undef TOV_TI_DECLARE_CALLER
+#undef TOV_TI_DECLARE_CORE
+#undef TOV_TI_DECLARE_NONE
+#undef GUI_STATEMENT
+#undef GUI_FUNCTION
+#undef GUI_QUERY
+
+// The function codes of the tables: those that gui_function evaluates.
+inline constexpr int gui_function_codes[] = {
+#define GUI_STATEMENT(routine, name, path, kinds, syntax)
+#define GUI_FUNCTION(code, name, path, result, kinds, syntax) code,
+#define GUI_QUERY(name, path, result, kinds, word)
+#include "gui/statements/all.def"
+#undef GUI_STATEMENT
+#undef GUI_FUNCTION
+#undef GUI_QUERY
+};
+
+constexpr bool is_gui_function(int code)
+{
+    for (int known : gui_function_codes)
+        if (known == code)
+            return true;
+    return false;
+}
+
 // The symbol the core looks up in the GUI library.
 extern "C" const TovGuiTable *tov_gui_table();
 #define TOV_GUI_TABLE_SYMBOL "tov_gui_table"
@@ -115,12 +134,6 @@ extern "C" const TovGuiTable *tov_gui_table();
 void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app);
 void ti_SetMainFileName(const char *name, TovInterface *app);
 const char *ti_GetApplicationDirectory(TovInterface *app);
-void ti_SetLocalize(TovInterface *app);
-void ti_SetLocalize2(const char *file, TovInterface *app);
-const char *ti_Translate(const char *text, TovInterface *app);
-int ti_ThreadKill(const char *option, int id, TovInterface *app);
-int ti_ThreadGet(const char *option, const char *name, TovInterface *app);
-int ti_IsComputerOn(TovInterface *app);
 // Ends the interpreter's part of the process with `code` (the end sequence of the GUI when
 // it was started). The only way the interpreter ends the process.
 void ti_exit(int code, TovInterface *app);

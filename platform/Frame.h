@@ -7,13 +7,9 @@
 #include <QWidget>
 #include <cstdint>
 
-namespace platform {
+#include "platform/Constants.h"
 
-constexpr std::uint32_t B_FOLLOW_NONE = 0, B_FOLLOW_LEFT = 0x0202, B_FOLLOW_RIGHT = 0x0404,
-                        B_FOLLOW_LEFT_RIGHT = 0x0204, B_FOLLOW_H_CENTER = 0x0505,
-                        B_FOLLOW_TOP = 0x1010, B_FOLLOW_BOTTOM = 0x3030,
-                        B_FOLLOW_TOP_BOTTOM = 0x1030, B_FOLLOW_V_CENTER = 0x5050,
-                        B_FOLLOW_ALL = 0x1234;
+namespace platform {
 
 // A coordinate as the toolkit gets it: single precision, NaN as 0, and kept within a range
 // that every painter and window system handles.

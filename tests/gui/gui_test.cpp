@@ -468,13 +468,6 @@ until (instr(m$, "W:_QuitRequested|") > 0)
     }
 };
 
-int main(int argc, char **argv)
-{
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    startHarness();
-    GuiTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TOV_GUI_TEST_MAIN(GuiTest)
 
 #include "gui_test.moc"

@@ -31,3 +31,16 @@ class Program {
 
 // Starts Qt and the capture of standard output; called once by main.
 void startHarness();
+
+// The main function of a GUI test executable running the QtTest class `TestClass`. Listing
+// the cases (-functions, for their discovery) starts no harness, so the output stays direct.
+#define TOV_GUI_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QApplication application(argc, argv);                                                      \
+        application.setQuitOnLastWindowClosed(false);                                              \
+        if (!(argc > 1 && QByteArray(argv[1]) == "-functions"))                                    \
+            startHarness();                                                                        \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

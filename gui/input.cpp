@@ -1,11 +1,14 @@
-// Mouse and keyboard queries of TovGui: the mouse records of views and controls, the
-// cursor, and the key held down in a view.
+// The input family: message$ (the queue), the mouse records of views and controls, the
+// cursor, the key held down in a view, and messages to other applications. Runs on the GUI
+// thread, but MESSAGE SEND, which waits for the receiver on the interpreter thread.
 #include <QApplication>
 #include <QCursor>
 
 #include "gui/messages.h"
 #include "gui/TovGui.h"
+#include "gui/TovScripting.h"
 #include "gui/TovView.h"
+#include "gui/statements.h"
 
 namespace {
 // The texts of one record, then the record's state and buttons are reset.
@@ -26,11 +29,21 @@ void mouseText(std::string &out, const std::string &name, platform::MouseRecord 
 }
 } // namespace
 
-std::string TovGui::GetMouseIn()
+std::string tov_gui::CheckMessages(TovGui &gui) { return gui.GetMessageString(); }
+
+// The message travels over the session bus from the interpreter thread, so the GUI thread
+// stays free to answer, even a message the program sends to itself.
+int tov_gui::MessageSend(TovGui &, const char *signature, const char *text)
+{
+    return sendScripting(signature ? signature : "", text);
+}
+
+// MOUSEMOVE$: the texts of every registered view's record and of its controls' records.
+std::string tov_gui::GetMouseIn(TovGui &gui)
 {
     std::string result;
-    for (int i = 0; i < viewList.CountItems(); i++) {
-        auto *view = dynamic_cast<TovView *>(viewList.ItemAt(i));
+    for (int i = 0; i < gui.viewList.CountItems(); i++) {
+        auto *view = dynamic_cast<TovView *>(gui.viewList.ItemAt(i));
         if (!view || !view->Window())
             continue;
         mouseText(result, view->objectName().toStdString(), view->mouse);
@@ -44,35 +57,43 @@ std::string TovGui::GetMouseIn()
     return result;
 }
 
-std::string TovGui::GetMouseMessages(const char *id)
+// MOUSE MESSAGE$: "x:y:left:middle:right" of a registered view (kind "VIEW").
+std::string tov_gui::GetMouseMessages(TovGui &gui, const char *id)
 {
-    const platform::MouseRecord &m = FindView(id)->mouse;
+    const platform::MouseRecord &m = gui.FindView(id)->mouse;
     return std::to_string(m.mouseX) + ":" + std::to_string(m.mouseY) + ":" +
            std::to_string(m.leftButton) + ":" + std::to_string(m.middleButton) + ":" +
            std::to_string(m.rightButton);
 }
 
-int TovGui::IsMouseIn(const char *id) { return 1 - FindView(id)->mouse.mouseOutside; }
+int tov_gui::IsMouseIn(TovGui &gui, const char *id) { return 1 - gui.FindView(id)->mouse.mouseOutside; }
 
-void TovGui::MouseSet(const char *option)
+// MOUSE SET "Hide" / "Show" / "Obscure" (hidden until the mouse moves); anything else ends
+// the program with "Unknown option".
+void tov_gui::MouseSet(TovGui &gui, const char *option)
 {
-    if (contains(option, "Hide")) {
+    switch (first_match(option, options::mouse_set)) {
+    case options::msHIDE:
         QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    } else if (contains(option, "Show")) {
+        break;
+    case options::msSHOW:
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-        obscured = false;
-    } else if (contains(option, "Obscure")) {
-        if (!obscured)
+        gui.cursorObscured = false;
+        break;
+    case options::msOBSCURE:
+        if (!gui.cursorObscured)
             QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-        obscured = true;
-    } else {
-        ErrorGen(gui_text::UNKNOWN_OPTION);
+        gui.cursorObscured = true;
+        break;
+    default:
+        gui.ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
 
-std::string TovGui::KeyboardMessages(const char *id)
+// KEYBOARD MESSAGE$: the key held down in the view while it has the focus.
+std::string tov_gui::KeyboardMessages(TovGui &gui, const char *id)
 {
-    TovView *view = FindView(id);
+    TovView *view = gui.FindView(id);
     return view->hasFocus() ? view->keyText : std::string();
 }
