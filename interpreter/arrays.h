@@ -28,8 +28,10 @@ struct array {
 struct element_offset {
     long offset = 0, factor = 1;
     // Adds the next index along an extent of `bound`; false, adding nothing, when the index
-    // lies outside.
-    bool add(double index, int bound)
+    // lies outside. The extent comes by reference, so that it is read only once the index
+    // has passed its first test: the access of every loop over an array costs an
+    // instruction less.
+    bool add(double index, const int &bound)
     {
         if (!(index > -1 && index < bound))
             return false;

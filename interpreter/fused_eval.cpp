@@ -32,35 +32,35 @@ const void *const *published_handlers;
 // A GOTO that an operation passes without a way of its own (the one from a FOR head's
 // SKIPONCE to the loop's increment, a taken shortcut's) is held by a recorded signal or by
 // the jump budget's last jump: the operation's command then runs itself, and the GOTO's own
-// forms deal with them. Otherwise the operation counts the GOTO against the budget as its
-// routine would.
+// forms deal with them. Otherwise the GOTO counts against the budget as its routine would:
+// the operation asks once it is sure to pass the GOTO.
 [[gnu::always_inline]] inline bool jump_held(bool budgeted)
 {
-    return signal_arrived || (budgeted && step_budget <= 1);
+    // One test on the way of a loop, where neither is the case.
+    if (__builtin_expect(!(signal_arrived | budgeted), 1))
+        return false;
+    if (signal_arrived || step_budget <= 1)
+        return true;
+    step_budget--;
+    return false;
 }
 
-// How a FOR pass ends: the loop goes on, it is over, or the pass is held and its SKIPONCE
-// runs through its routine.
-enum class pass_end : unsigned char { goes_on, over, held };
-
-// A later pass of a FOR loop (FOR_PASS, FOR_FOLDED, FOR_TAIL) from its SKIPONCE `skip`
-// with start, limit and step, through the variable commands of its increment (`aux` and
-// `more`: LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE): the
-// variable gets v + step and FORCHECK's test decides, as those commands would. Held,
+// The increment of a later pass of a FOR loop (FOR_PASS, FOR_FOLDED, FOR_TAIL) from its
+// SKIPONCE `skip`, through the variable commands of LABEL PUSHDBLSYM v FORINCREMENT
+// POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE (`aux` and `more`): the variable gets v + step,
+// and *v is what FORCHECK's test (for_goes_on) then reads, as those commands would. False,
 // changing nothing, at the first pass (SKIPONCE's tag), while a variable command is not
 // resolved, and when the GOTO to the increment is held (see jump_held).
-[[gnu::always_inline]] inline pass_end for_pass(const fused_op *op, const command *skip,
-                                                double start, double limit, double step,
-                                                bool budgeted)
+[[gnu::always_inline]] inline bool for_increment(const fused_op *op, const command *skip,
+                                                 double step, bool budgeted, double *v)
 {
     const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
     symbol *to = fused_variable(op->more[0]);
-    if (skip->tag || jump_held(budgeted) || !from || !to || !again)
-        return pass_end::held;
-    if (budgeted)
-        step_budget--;
+    if (skip->tag || !from || !to || !again || jump_held(budgeted))
+        return false;
     to->value = from->value + step;
-    return for_goes_on(again->value, start, limit, step) ? pass_end::goes_on : pass_end::over;
+    *v = again->value;
+    return true;
 }
 
 // A folded operand of a FOR pass: the constant, or the variable's value when there is a
@@ -292,16 +292,6 @@ enum class pass_end : unsigned char { goes_on, over, held };
 #define PURE(name)                                                                             \
     f_##name : acc = pure_value(pf##name, acc);                                                \
     NEXT_OP();
-// The end of a FOR pass: on in the loop, out of it, or `fail` to hand the pass over.
-#define FOR_PASS_TO(end, fail)                                                                 \
-    do {                                                                                       \
-        const pass_end end_ = (end);                                                           \
-        if (end_ == pass_end::goes_on)                                                         \
-            TAKE(op->out[1]);                                                                  \
-        if (end_ == pass_end::over)                                                            \
-            TAKE(op->out[0]);                                                                  \
-        goto fail;                                                                             \
-    } while (0)
 // An element stored: the rest of the stack is as the DOARRAY leaves it.
 #define STORE_INTO(element, value, fail)                                                       \
     do {                                                                                       \
@@ -456,8 +446,6 @@ shortcut_taken:
     // its own routine must have resolved before.
     if (op->cmd->next->type != cQGOTO || jump_held(budgeted))
         goto fused_fail;
-    if (budgeted)
-        step_budget--;
     acc = truth(acc) ? 1 : 0;
     op = op->target;
     goto *op->handler;
@@ -490,24 +478,35 @@ fused_go_on:
         goto *op->handler;
     }
     return next;
-f_FOR_PASS:
+f_FOR_PASS: {
     // At the jump back to a loop's head: start and limit in the array, the step in the
     // accumulator; `cmd` is the SKIPONCE.
-    FOR_PASS_TO(for_pass(op, op->cmd, fstack[0], fstack[1], acc, budgeted), fused_fail);
-f_FOR_FOLDED:
+    double v;
+    if (!for_increment(op, op->cmd, acc, budgeted, &v))
+        goto fused_fail;
+    DECIDED(for_goes_on(v, fstack[0], fstack[1], acc));
+}
+f_FOR_FOLDED: {
     // The head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
     if (!folded_value(op->limit_var, op->limit, &operand))
         HAND_OVER(op->limit_var, op->start); // the start was pushed
-    FOR_PASS_TO(for_pass(op, op->skip, op->start, operand, op->constant, budgeted),
-                fused_fail_head);
-f_FOR_TAIL:
+    double v;
+    if (!for_increment(op, op->skip, op->constant, budgeted, &v))
+        goto fused_fail_head;
+    DECIDED(for_goes_on(v, op->start, operand, op->constant));
+}
+f_FOR_TAIL: {
     // The start computed before (in the accumulator), the limit and step folded in: `cmd`
     // is the limit's push, the step's follows, then the SKIPONCE.
     if (!folded_value(op->limit_var, op->limit, &left))
         goto fused_fail;
     if (!folded_value(op->step_var, op->constant, &operand))
         goto fused_fail_left;
-    FOR_PASS_TO(for_pass(op, op->skip, acc, left, operand, budgeted), fused_fail_both);
+    double v;
+    if (!for_increment(op, op->skip, operand, budgeted, &v))
+        goto fused_fail_both;
+    DECIDED(for_goes_on(v, acc, left, operand));
+}
 fused_fail_head:
     // The FOR head was pushed; its SKIPONCE runs through its routine.
     HAND_OVER(op->skip, op->start, operand, op->constant);
