@@ -20,15 +20,11 @@
 #include "interpreter/executor.h"
 #include "interpreter/startup.h"
 #include "packaging/bind.h"
-
-#ifndef TOV_GUI_LIBDIR
-#define TOV_GUI_LIBDIR "/usr/local/lib/tov"
-#endif
+#include "packaging/places.h"
 
 TovInterface *tov_app;
 
 namespace {
-constexpr const char *GUI_LIBRARY = "libtovgui.so";
 constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
@@ -83,27 +79,44 @@ bool trusted_beside(const std::string &directory, const std::string &path)
     return trusted(folder) && trusted(library);
 }
 
-// The library beside the executable wins over the installed one, so a build tree and a
-// bound program carried with its library run without installing; it is skipped when it
-// could have been planted there by another user.
-void *open_gui_library(const std::string &directory, std::string &failure)
+void *load_gui_library(const std::string &path, std::string &failure)
 {
-    const std::string beside = directory + "/" + GUI_LIBRARY;
-    const std::string candidates[] = {beside, std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
-    for (const std::string &path : candidates) {
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        if (path == beside && !trusted_beside(directory, path))
-            continue;
-        if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return handle;
-        const char *reason = dlerror();
-        failure = "can not load the GUI library: ";
-        failure += reason ? reason : path;
+    if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return handle;
+    failure = gui_load_failure(dlerror());
+    return nullptr;
+}
+
+// The copy a bound program carries, loaded from an in-memory file; null when it has none.
+void *load_carried_gui_library(std::string &failure)
+{
+    const int fd = carried_gui_library();
+    if (fd < 0)
         return nullptr;
+    void *handle = load_gui_library("/proc/self/fd/" + std::to_string(fd), failure);
+    close(fd);
+    return handle;
+}
+
+// The library beside the executable wins (a build tree, or a library put there on purpose);
+// then the copy a bound program carries, which matches its interpreter exactly where an
+// installed library of another version might not; then the install's directories.
+void *open_gui_library(std::string &failure)
+{
+    const std::vector<std::string> places = gui_library_directories();
+    for (std::size_t i = 0; i < places.size(); i++) {
+        const std::string path = places[i] + "/" + GUI_LIBRARY_NAME;
+        // A library beside the executable that another user could have planted is skipped.
+        const bool usable = i != 0 || trusted_beside(places[i], path);
+        if (usable && access(path.c_str(), F_OK) == 0)
+            return load_gui_library(path, failure);
+        if (i == 0) {
+            void *handle = load_carried_gui_library(failure);
+            if (handle || !failure.empty())
+                return handle;
+        }
     }
-    failure = std::string("the GUI library ") + GUI_LIBRARY +
-              " was not found beside the executable or in " + TOV_GUI_LIBDIR;
+    failure = gui_library_missing(places);
     return nullptr;
 }
 } // namespace
@@ -181,7 +194,7 @@ const TovGuiTable &TovInterface::Gui()
         if (const char *reason = table->Start(this))
             failure = reason;
     } else {
-        void *handle = open_gui_library(applicationDirectory, failure);
+        void *handle = open_gui_library(failure);
         if (handle) {
             auto get = reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
             if (get)

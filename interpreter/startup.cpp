@@ -26,6 +26,7 @@
 #include "io/screen.h"
 #include "io/streams.h"
 #include "packaging/bind.h"
+#include "packaging/places.h"
 
 #ifndef TOV_LIBRARY_DEFAULT
 #define TOV_LIBRARY_DEFAULT "/usr/local/lib/tov"
@@ -462,6 +463,9 @@ int mmain(int argc, char **argv)
             appdirectory = directory_of(interpreter_path);
         }
         is_bound = isbound();
+        // An install moved to another prefix finds its library directory beside itself.
+        std::snprintf(library_default, sizeof library_default, "%s",
+                      installed_library_directory().c_str());
         parse_arguments(argc, argv);
         trim_library_path();
         compilation_start = std::chrono::steady_clock::now();

@@ -42,12 +42,15 @@ TOV
 expect "closed stdin: INPUT does not read the program's file" "?read []" "$(cat out.txt)"
 
 # --- Memory exhaustion outside the interpreter's own allocator -----------------------------
+# (Not under the address sanitizer, whose shadow memory does not fit such a limit.)
+if [ -z "${ASAN_OPTIONS:-}" ]; then
 (ulimit -d 200000
  "$tov" -execute 'for i = 1 to 10000000 : compile "sub s" + str$(i) + "() : end sub" : next i') \
     > out.txt 2> err.txt
 expect "commands without memory: status" 1 $?
 grep -q "^---Fatal in command line, line 1: Can't malloc [0-9]* bytes of memory$" err.txt ||
     fail "commands without memory: $(head -c 300 err.txt)"
+fi
 
 # --- A shell command killed by the keyboard's interrupt is an interrupt of the program ----
 printf 'on interrupt break\nprint system("kill -INT $$")\nprint "went on"\n' > interrupted.tov
@@ -68,6 +71,11 @@ echo 'import lib' > imports.tov
 "$tov" imports.tov 2> err.txt
 expect "a directory as library: status" 1 $?
 expect "a directory as library" "---Error in imports.tov, line 1: could not open 'lib.tov': Is a directory" \
+    "$(head -1 err.txt)"
+printf 'input a$\nprint "got [", a$, "]"\n' > input.tov
+"$tov" input.tov < dir > out.txt 2> err.txt
+expect "a directory as standard input: status" 1 $?
+expect "a directory as standard input" "---Error in input.tov, line 1: could not read standard input: Is a directory" \
     "$(head -1 err.txt)"
 "$tov" /proc/self/mem 2> err.txt
 expect "an unreadable program: status" 1 $?
