@@ -392,8 +392,9 @@ data "png", "jpg", "tga", "tiff", "ppm", "bmp"
     }
 
     // A failed save leaves the file as it was: an empty bitmap (nothing to encode) over a
-    // good file, a directory, a missing folder, a full disk. A saved file replaces the old
-    // one through a symbolic link, keeps its permissions and leaves no temporary file.
+    // good file, a directory, a missing folder, a full disk, a place nobody may write (not
+    // even root). A saved file replaces the old one through a symbolic link, keeps its
+    // permissions and leaves no temporary file; a device is written as it is.
     void saveFailures()
     {
         QTemporaryDir dir;
@@ -412,11 +413,13 @@ print "full:", bitmap save "B", "/dev/full", "png"
 print "null:", bitmap save "B", "/dev/null", "bmp"
 print "blank:", bitmap save "B", "", "png"
 print "link:", bitmap save "B", "@/link.png", "png"
+print "proc:", bitmap save "B", "/proc/version", "tiff"
+print "procnew:", bitmap save "B", "/proc/tov.png", "tga"
 )", false)).toUtf8().constData());
         WAIT_END(run);
         const QString out = Program::output();
         for (const char *line : {"empty:1\n", "folder:1\n", "missing:1\n", "full:1\n", "null:0\n",
-                                 "blank:1\n", "link:0\n"})
+                                 "blank:1\n", "link:0\n", "proc:1\n", "procnew:1\n"})
             QVERIFY2(out.contains(line), line);
         QFile kept(dir.filePath("kept.png"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -429,7 +432,7 @@ print "link:", bitmap save "B", "@/link.png", "png"
         QCOMPARE(seen.st_mode & 0777, 0640u);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(files, QStringList({"good.png", "kept.png", "link.png"}));
-        QVERIFY(QFileInfo("/dev/full").isFile() == false);
+        QVERIFY(!QFileInfo("/dev/full").isFile());
     }
 
     // Cut-outs: the frame (0,0) to (x2-x1, y2-y1) with ceil(x2-x1) by ceil(y2-y1) pixels
