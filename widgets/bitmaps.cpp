@@ -225,7 +225,7 @@ void tov_gui::BitmapGet(TovGui &gui, double x1, double y1, double x2, double y2,
     QImage cut = newBitmap(gui, whole(std::floor(x2 - x1)) + 1, whole(std::floor(y2 - y1)) + 1);
     const int columns = static_cast<int>(std::ceil(x2 - x1)), rows = static_cast<int>(std::ceil(y2 - y1));
     const int left = static_cast<int>(x1), top = static_cast<int>(y1);
-    for (int i = 0; i < rows; i++)
+    for (int i = 0; i < rows && columns > 0; i++)
         std::memcpy(cut.scanLine(i), from->constScanLine(top + i) + 4 * left,
                     4 * static_cast<std::size_t>(columns));
     addBitmap(gui, std::move(cut), id);
