@@ -13,16 +13,8 @@ void unavailable(const command *cmd)
 
 
 // The user-interface statements.
-void gui_bitmap(command *cmd) { unavailable(cmd); }
 void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw2(command *cmd) { unavailable(cmd); }
-void gui_bitmapget(command *cmd) { unavailable(cmd); }
-void gui_bitmapget2(command *cmd) { unavailable(cmd); }
-void gui_bitmapgeticon(command *cmd) { unavailable(cmd); }
-void gui_bitmapremove(command *cmd) { unavailable(cmd); }
 void gui_buttonimage(command *cmd) { unavailable(cmd); }
-void gui_canvas(command *cmd) { unavailable(cmd); }
 void gui_checkboximage(command *cmd) { unavailable(cmd); }
 void gui_checkboxset(command *cmd) { unavailable(cmd); }
 void gui_clearitems(command *cmd) { unavailable(cmd); }
@@ -58,7 +50,6 @@ void gui_option5(command *cmd) { unavailable(cmd); }
 void gui_printerconfig(command *cmd) { unavailable(cmd); }
 void gui_radioset(command *cmd) { unavailable(cmd); }
 void gui_removeitem(command *cmd) { unavailable(cmd); }
-void gui_screenshot(command *cmd) { unavailable(cmd); }
 void gui_scrollbar(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset1(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset2(command *cmd) { unavailable(cmd); }
