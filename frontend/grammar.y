@@ -462,7 +462,7 @@ next: tEOPROG { report_eof("next", missing_next, missing_next_line); YYABORT; }
   ;
 
 next_symbol: %empty { next_matches(nullptr); }
-  | tSYMBOL { next_matches($1); if (errorlevel <= eERROR) YYABORT; my_free($1); }
+  | tSYMBOL { next_matches($1); my_free($1); if (errorlevel <= eERROR) YYABORT; }
   ;
 
 while_loop: tWHILE { loop_start(); opened(&missing_wend, &missing_wend_line); pushgoto(); }
