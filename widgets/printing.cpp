@@ -169,8 +169,13 @@ bool printBands(const Content &content, const PrintSettings &settings, const cha
             going = false;
         if (going) {
             const QRect source(0, band.top, static_cast<int>(printWidth) + 1, band.bottom - band.top + 1);
+            // The band's top lands at the page's printable top; nothing of the view
+            // outside the band reaches the page.
+            painter.save();
+            painter.setClipRect(QRect(QPoint(0, 0), source.size()));
             content.target->render(&painter, QPoint(0, 0), QRegion(source),
                                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            painter.restore();
             going = device.CanContinue(painter);
         }
         band.advance(content.height, pageHeight);
