@@ -2,7 +2,9 @@
 // settings file) and PRINTER (a view printed page by page, band after band, to a PDF file
 // or a print queue). Runs on the GUI thread; PRINTER answers with a result code and never
 // ends the program.
+#include <QDialogButtonBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -32,14 +34,21 @@ enum PrintResult {
 constexpr int PDF_RESOLUTION = 600;
 constexpr double POINTS_PER_INCH = 72;
 
-// Shows the print dialog, starting from `settings`; true with the user's choice in it.
-bool askSettings(PrintSettings &settings, bool fromFile)
+// Shows the print dialog, starting from `settings`; true with the user's choice in it. For
+// PRINTER SETUP it only sets up, so it says so instead of "Print".
+bool askSettings(PrintSettings &settings, bool fromFile, bool setupOnly)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (fromFile)
         applySettings(settings, printer);
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (setupOnly) {
+        dialog.setWindowTitle(QDialog::tr("Page Setup"));
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+            if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QDialog::tr("OK"));
+    }
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings = settingsOf(printer);
@@ -199,7 +208,7 @@ void tov_gui::PrinterConfig(TovGui &, const char *file)
     const std::string path = file ? file : "";
     PrintSettings settings;
     const bool usable = readPrintSettings(path, settings) == SettingsRead::valid;
-    if (askSettings(settings, usable))
+    if (askSettings(settings, usable, true))
         writePrintSettings(path, settings);
 }
 
@@ -214,7 +223,7 @@ int tov_gui::Printer(TovGui &gui, const char *job, const char *file, const char 
     case SettingsRead::invalid:
         return prINVALID_SETTINGS;
     case SettingsRead::unreadable:
-        if (!askSettings(settings, false))
+        if (!askSettings(settings, false, false))
             return prNO_SETTINGS;
         break;
     case SettingsRead::valid:
