@@ -3,8 +3,10 @@
 // MENU or SUBMENU, along the top of the view, following its left, right and top edges;
 // menus are found by title (the last one wins), items from the top (the first one wins).
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "gui/TovGui.h"
@@ -96,18 +98,32 @@ TovMenu *menuFor(QMenuBar *bar, const std::string &title)
     return menu;
 }
 
-// Takes the keys from every earlier shortcut of the window, so that the newest owner of a
-// key combination answers it (two owners would leave Qt answering neither).
-void takeKeys(TovWindow *window, const QKeySequence &keys)
+// The owners of a window's key combinations (menu items and window shortcuts), kept by
+// the window as a child object so that they go with it.
+class KeyOwners : public QObject {
+  public:
+    explicit KeyOwners(QObject *window) : QObject(window) {}
+    std::map<QString, QPointer<QObject>> owners;
+};
+
+// Gives `keys` to `owner`, taking them from their earlier owner in the window, so that the
+// newest owner answers them (two owners would leave Qt answering neither).
+void takeKeys(TovWindow *window, const QKeySequence &keys, QObject *owner)
 {
     if (keys.isEmpty())
         return;
-    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
-        if (shortcut->key() == keys)
-            delete shortcut;
-    for (QAction *action : window->findChildren<QAction *>())
-        if (action->shortcut() == keys)
-            action->setShortcut(QKeySequence());
+    KeyOwners *known = nullptr;
+    for (QObject *child : window->children())
+        if ((known = dynamic_cast<KeyOwners *>(child)))
+            break;
+    if (!known)
+        known = new KeyOwners(window);
+    QPointer<QObject> &slot = known->owners[keys.toString(QKeySequence::PortableText)];
+    if (auto *shortcut = qobject_cast<QShortcut *>(slot.data()))
+        delete shortcut;
+    else if (auto *action = qobject_cast<QAction *>(slot.data()))
+        action->setShortcut(QKeySequence());
+    slot = owner;
 }
 
 // Appends a separator for "--", else an item that reports `code` when chosen.
@@ -119,7 +135,7 @@ void appendItem(TovMenu *menu, const std::string &label, const char *code, const
         return;
     }
     auto *item = new TovMenuItem(label, code, menu);
-    takeKeys(window, keys);
+    takeKeys(window, keys, item);
     item->setShortcut(keys);
     menu->addAction(item);
 }
@@ -291,8 +307,8 @@ void tov_gui::ShortCut(TovGui &gui, const char *viewId, const char *shortcut, co
     const QKeySequence keys = keysOf(shortcut);
     if (keys.isEmpty())
         return;
-    takeKeys(window, keys);
     auto *key = new QShortcut(keys, window);
+    takeKeys(window, keys, key);
     key->setContext(Qt::WindowShortcut);
     const std::string text = message ? message : "";
     QObject::connect(key, &QShortcut::activated, window, [window, text] {
