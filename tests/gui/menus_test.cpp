@@ -399,6 +399,44 @@ print "third:[", popupmenu(5, 5, "A||--", "Main"), "]"
         QVERIFY2(out.contains("first:[Quit]\nsecond:[]\nthird:[A]\n"), qPrintable(out));
     }
 
+    // A pop-up menu of 10,000 entries opens (scrolling) and answers like a small one; an
+    // alert with a text of 100,000 characters opens and closes.
+    void bigPopupAndAlert()
+    {
+        Program program(R"(
+window open 100,100 to 399,299, "Main", "Big"
+items$ = "0"
+for i = 1 to 9999
+  items$ = items$ + "|" + str$(i)
+next i
+text$ = "x"
+while (len(text$) < 100000)
+  text$ = text$ + text$
+wend
+print "chosen:[", popupmenu(10, 10, items$, "Main"), "]"
+print "alert:", alert(left$(text$, 100000), "OK", "", "", "info")
+)");
+        qsizetype entries = 0;
+        repeatUntil([&] {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!popup || popup->objectName() != "TovPopup" || !popup->isVisible())
+                return false;
+            entries = popup->actions().size();
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return true;
+        });
+        repeatUntil([&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "TovAlert" || !box->isVisible())
+                return false;
+            box->findChild<QPushButton *>()->click();
+            return true;
+        });
+        WAIT_END(program);
+        QCOMPARE(entries, qsizetype(10000));
+        QVERIFY2(Program::output().contains("chosen:[]\nalert:1\n"), qPrintable(Program::output()));
+    }
+
     // ALERT: the title "Alert!", the text, the icon of the first type word, the buttons
     // in argument order, the last one the default; the function returns the button's
     // number, 0 for Escape. Meanwhile another window's texts are still collected.
