@@ -27,6 +27,9 @@
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
+// A jammed scanner has said so itself: the parser gives up without a parse error of its
+// own (and frees what its stack holds).
+#define yyerror(message) (lexer_jammed() ? (void)0 : yyerror(message))
 
 // yylineno is the scanner's variable; the parser maintains it from the separators.
 int function_type;
@@ -147,6 +150,7 @@ void next_matches(const char *name)
     int sep;
 }
 
+%token tJAMMED
 %token <sep> tSEP
 %token <fnum> tFNUM
 %token <symbol> tSYMBOL tSTRSYM
@@ -943,7 +947,14 @@ void reset_parser_state()
     yylineno = 1;
 }
 
-int compile_program() { return yyparse(); }
+// A jammed scanner ends the run with status 2, once the parser has let go of its values.
+int compile_program()
+{
+    const int result = yyparse();
+    if (lexer_jammed())
+        leave_interpreter(2);
+    return result;
+}
 
 void parser_trace(bool on) { yydebug = on ? 1 : 0; }
 

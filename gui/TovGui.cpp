@@ -52,7 +52,7 @@ void TovGui::ErrorGen(const char *text)
 
 QString TovGui::L(const char *text) const
 {
-    const char *shown = app->localize && app->translate ? app->translate(text) : text;
+    const char *shown = app->Localize() && app->translate ? app->translate(text) : text;
     return QString::fromUtf8(shown ? shown : "");
 }
 

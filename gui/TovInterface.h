@@ -15,6 +15,20 @@
 struct TovGuiTable;
 class TovGui;
 
+// Checks of which thread touches the fields shared between the threads: active in debug
+// and sanitizer builds (TOV_THREAD_CHECKS), nothing in a release build.
+#ifdef TOV_THREAD_CHECKS
+#define TOV_ASSERT_THREAD(condition)                                                               \
+    ((condition) ? (void)0 : tov_thread_fault(#condition, __FILE__, __LINE__))
+[[noreturn]] inline void tov_thread_fault(const char *condition, const char *file, int line)
+{
+    std::fprintf(stderr, "tov: thread check failed at %s:%d: %s\n", file, line, condition);
+    std::abort();
+}
+#else
+#define TOV_ASSERT_THREAD(condition) ((void)0)
+#endif
+
 class TovInterface {
   public:
     // Builds the object and starts the thread "TovInterpreter" running the interpreter's
@@ -29,13 +43,17 @@ class TovInterface {
     int Run();
     int GetErrorCode() const { return errorCode; }
 
-    // Error context of GUI statements.
+    // Error context of GUI statements, set by the interpreter thread before each one.
     void SetCurrentLineNumber(int line, const char *library)
     {
+        TOV_ASSERT_THREAD(OnInterpreterThread());
         currentLine = line;
         currentFileName = (library && std::string(library) != "main") ? library : mainFileName;
     }
     void SetMainFileName(const char *name) { mainFileName = name ? name : ""; }
+    bool HasMainFileName() const { return !mainFileName.empty(); }
+    const std::string &CurrentFileName() const { return currentFileName; }
+    int CurrentLine() const { return currentLine; }
     // The two lines of a GUI error; they set the exit code to -1. The caller then ends the
     // run (`stop` on the interpreter thread; the library unwinds to its bridge first).
     void PrintError(const char *id, const char *kind)
@@ -69,26 +87,40 @@ class TovInterface {
     // from the interpreter thread instead of by Run.
     static void AttachGui(const TovGuiTable *table);
 
-    // Fields shared with the GUI library (it reads and writes them on the GUI thread while
-    // the interpreter waits for it).
+    // Set before the threads start and never changed.
     int argc;
     char **argv;
     std::string signature;
     std::string applicationDirectory;
-    int errorCode = 0;
-    int currentLine = -1;
-    std::string mainFileName;
-    std::string currentFileName;
-    bool localize = false;
-    // Windows opened minus windows closed (WINDOW COUNT); kept by the GUI thread.
+
+    // Label localisation is on (LOCALIZE ran); read by the GUI thread during a call.
+    bool Localize() const { return localize; }
+    void SetLocalize()
+    {
+        TOV_ASSERT_THREAD(OnInterpreterThread());
+        localize = true;
+    }
+    // Windows opened minus windows closed (WINDOW COUNT); kept by the GUI thread while the
+    // interpreter waits, read by the interpreter between calls.
     int WindowCount() const { return windowCount; }
-    int windowCount = 0;
+    void WindowOpened(int change)
+    {
+        TOV_ASSERT_THREAD(!OnInterpreterThread());
+        windowCount += change;
+    }
+    bool OnInterpreterThread() const { return std::this_thread::get_id() == interpreterId; }
+
     // Looks up the translation of a label (the identity until a catalog is loaded).
     const char *(*translate)(const char *text) = nullptr;
     void (*stop)(int code) = nullptr;
     // Ends the process from a thread that can not unwind to its top (the main thread while
     // Qt starts, a failed thread start): output is flushed, the status is `code`.
     void (*terminate)(int code) = nullptr;
+    // While the interpreter waits for the GUI thread or another process: true when a signal
+    // is to end the run; then `abandonForSignal` prints the fatal message and ends the
+    // process (the GUI may never answer).
+    bool (*signalPending)() = nullptr;
+    void (*abandonForSignal)() = nullptr;
     TovGui *gui = nullptr;
     // Set when the interpreter thread has run its last statement and its end sequence;
     // written under `mutex`, so that Run's wait sees it.
@@ -96,6 +128,15 @@ class TovInterface {
 
   private:
     friend void ti_exit(int code, TovInterface *app);
+    // Written by one thread while the other waits for it (GUI errors on either side).
+    int errorCode = 0;
+    int currentLine = -1;
+    std::string mainFileName;
+    std::string currentFileName;
+    bool localize = false;
+    int windowCount = 0;
+    std::thread::id interpreterId;
+
     void PrintStopped()
     {
         std::fputs("---Error: Program stopped due to an error \n", stderr);

@@ -1,7 +1,6 @@
 // The registry of named views: three parallel lists searched from the oldest entry.
 #include "gui/TovList.h"
 
-#include <cstdio>
 
 void TovList::AddView(const char *id, QWidget *view, int type)
 {
@@ -56,12 +55,4 @@ int TovList::GetType(const char *id) const
 QWidget *TovList::ItemAt(int index) const
 {
     return index < 0 || index >= CountItems() ? nullptr : views[index].data();
-}
-
-void TovList::PrintOut() const
-{
-    std::printf("\n");
-    for (const std::string &name : names)
-        std::printf("\t%s\n", name.c_str());
-    std::printf("\n");
 }

@@ -22,7 +22,6 @@ class TovList {
     int GetType(const char *id) const;
     int CountItems() const { return static_cast<int>(names.size()); }
     QWidget *ItemAt(int index) const;
-    void PrintOut() const;
 
   private:
     std::vector<std::string> names;

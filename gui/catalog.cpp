@@ -151,14 +151,14 @@ const char *catalog_lookup(const char *text)
 // --- The localisation statements ------------------------------------------------------
 void ti_SetLocalize(TovInterface *app)
 {
-    if (!app->localize)
+    if (!app->Localize())
         catalog_load_default(main_file_name ? main_file_name : "", app->applicationDirectory);
-    app->localize = true;
+    app->SetLocalize();
 }
 
 void ti_SetLocalize2(const char *file, TovInterface *app)
 {
-    app->localize = true;
+    app->SetLocalize();
     catalog_load(file);
 }
 

@@ -44,7 +44,7 @@ void tov_gui::OpenWindow(TovGui &gui, double x1, double y1, double x2, double y2
     window->setGeometry(pixels);
     window->show();
     gui.windows.emplace_back(window);
-    gui.app->windowCount++;
+    gui.app->WindowOpened(1);
 }
 
 // Removes every view of the window from the registry, then closes it.
@@ -59,7 +59,7 @@ void tov_gui::CloseWindow(TovGui &gui, const char *id)
     window->hide();
     gui.windows.erase(std::remove(gui.windows.begin(), gui.windows.end(), window), gui.windows.end());
     delete window;
-    gui.app->windowCount--;
+    gui.app->WindowOpened(-1);
 }
 
 // WINDOW SET id$, "flags" / "look" / "feel" / "title", value$; any other option ends the

@@ -1327,6 +1327,8 @@ void signal_handler(int sig)
     signal_arrived = sig;
 }
 
+const char *signal_text(int sig) { return signal_message(sig); }
+
 void raise_signal_error()
 {
     const int sig = signal_arrived;

@@ -48,6 +48,8 @@ extern int commandcount;
 extern int program_state, endreason, exitcode;
 extern int print_docu, hold_docu;
 extern volatile std::sig_atomic_t signal_arrived;
+// The message of a signal that ends the run ("keyboard interrupt, cannot proceed."), or null.
+const char *signal_text(int sig);
 extern const char *explanation[NUM_TYPECODES];
 // When not 0, the run ends (leave_interpreter(STEP_BUDGET_EXIT)) after this many GOTO,
 // GOSUB and CALL commands, and commands traced at the debug level: every loop and every

@@ -12,10 +12,18 @@ namespace platform {
 struct Abort {};
 
 // Runs `work` on the GUI thread and returns when it has finished: directly when already on
-// the GUI thread (a blocking queued call to the own thread would deadlock), else through
-// the GUI thread's event queue. Returns false if `work` ended with Abort.
+// the GUI thread (a queued call to the own thread would deadlock), else through the GUI
+// thread's event queue. Returns false if `work` ended with Abort.
 TOV_EXPORT bool call(const std::function<void()> &work);
 
 bool onGuiThread();
+
+// While a caller waits for the GUI thread it asks `interrupted` every 50 ms; when that is
+// true (a signal is to end the program), it gives the call up and calls `abandon`, which
+// ends the process and does not return.
+TOV_EXPORT void setWaitInterrupt(bool (*interrupted)(), void (*abandon)());
+// For other waits of the interpreter thread (a message to another application): ends the
+// process as above when a signal is to end the program.
+TOV_EXPORT void abandonIfInterrupted();
 
 } // namespace platform
