@@ -24,7 +24,7 @@ namespace {
 // A title or label after localisation, byte for byte (without a catalog, the text itself).
 std::string localised(TovGui &gui, const char *text)
 {
-    const char *shown = gui.app->localize && gui.app->translate ? gui.app->translate(text) : text;
+    const char *shown = gui.app->Localize() && gui.app->translate ? gui.app->translate(text) : text;
     return shown ? shown : "";
 }
 
