@@ -5,9 +5,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
-#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gui/TovGui.h"
 #include "gui/TovInterface.h"
@@ -172,8 +172,8 @@ void applyOption(QAction *entry, int option)
     }
 }
 
-// The window of a registered view for the SET forms (kind "VIEW", else "Unable to lock
-// window"), and the view's menu bar, or null when it has none.
+// The menu bar of a registered view for the SET forms, or null when it has none; an
+// unknown view ends the program (kind "VIEW", or "Unable to lock window").
 QMenuBar *existingMenuBar(TovGui &gui, const char *viewId)
 {
     return findMenuBar(gui.FindView(viewId));
