@@ -146,16 +146,24 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
 
 TovWindow *TovView::Window() const { return dynamic_cast<TovWindow *>(window()); }
 
-void TovView::Append(DrawRecord record, const QRectF &invalid)
+void TovView::Append(DrawRecord record, const QRectF &area)
 {
     drawList.push_back(std::move(record));
-    if (!invalid.isNull())
-        Invalidate(invalid);
+    Invalidate(area);
 }
+
+void TovView::Append(DrawRecord record) { drawList.push_back(std::move(record)); }
 
 void TovView::Invalidate(const QRectF &area)
 {
-    const QRect pixels = area.normalized().toAlignedRect().adjusted(-2, -2, 3, 3) & rect();
+    // The pixels from the area's first to its last, both included, and a margin for pens
+    // and antialiasing.
+    const QRectF a = area.normalized();
+    auto down = [](double v) { return static_cast<int>(std::floor(v)); };
+    auto up = [](double v) { return static_cast<int>(std::ceil(v)); };
+    const QRect covered(QPoint(down(a.left()), down(a.top())),
+                        QPoint(up(a.right()), up(a.bottom())));
+    const QRect pixels = covered.adjusted(-2, -2, 2, 2) & rect();
     if (pixels.isEmpty())
         return;
     dirty |= pixels;

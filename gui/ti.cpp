@@ -158,6 +158,8 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
     static Returned call(Arguments... arguments)
     {
         TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
+        if constexpr (!std::is_same_v<Path, gui_path>)
+            platform::flushBeforeWaiting();
         if constexpr (std::is_same_v<Path, poll_path>)
             std::this_thread::sleep_for(POLL_PAUSE);
         auto work = [&](TovGui &gui) {

@@ -2,13 +2,7 @@
 // command is not available yet; a subsystem that implements a routine removes it here.
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
-#include "interpreter/stack.h"
-#include "builtins/functions.h"
-#include "builtins/system.h"
-#include "gui/ti.h"
-#include "io/print.h"
-#include "io/screen.h"
-#include "io/streams.h"
+#include "interpreter/routines.h"
 
 namespace {
 void unavailable(const command *cmd)

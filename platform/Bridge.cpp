@@ -1,5 +1,6 @@
 // The bridge to the GUI thread: a queued call on the application object, waited for by the
-// calling thread with a short spin, then a sleep that looks for interruptions.
+// calling thread with a short spin, then a sleep that looks for interruptions; the flush of
+// the output streams before a wait.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -100,5 +102,7 @@ bool call(const std::function<void()> &work)
     }
     return pending->succeeded;
 }
+
+void flushBeforeWaiting() { std::fflush(nullptr); }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <mutex>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +52,13 @@ void startHarness()
     dup2(fds[1], 1);
     close(fds[1]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A program that ends with a window open asks for RETURN: it reads the end of input at
+    // once, also when the tests run from a terminal.
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing >= 0) {
+        dup2(nothing, 0);
+        close(nothing);
+    }
     std::thread(copy_output, fds[0]).detach();
     TovInterface::AttachGui(tov_gui_table());
     scratch = new QTemporaryDir;
