@@ -11,7 +11,7 @@ work=$(mktemp -d)
 kpid=
 trap '[ -n "$kpid" ] && kill "$kpid" 2>/dev/null; rm -rf "$work"' EXIT
 text='Kept after the end: Grüße ✓'
-printf 'clipboard copy "%s"\nwindow open 0,0 to 99,99, "W", "Copy"\nprint "copied"\n' "$text" > "$work/copy.tov"
+printf 'clipboard copy "%s"\nwindow open 0,0 to 99,99, "W", "Copy"\nprint "copied"\nwindow close "W"\n' "$text" > "$work/copy.tov"
 
 # Without a manager the text goes with the program.
 QT_QPA_PLATFORM=xcb "$tov" "$work/copy.tov" || exit 1

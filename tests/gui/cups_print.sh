@@ -107,6 +107,7 @@ draw rect 0,0 to 99,99, "V"
 draw set "highcolor", 0, 0, 255, "V"
 draw rect 0,800 to 99,899, "V"
 print "result:", printer("tovjob", "$work/settings.cfg", "V")
+window close "W"
 PROGRAM
 result=$(QT_QPA_PLATFORM=offscreen "$tov" "$work/print.tov")
 echo "$result"
