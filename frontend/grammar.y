@@ -27,6 +27,9 @@
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
+// A jammed scanner has said so itself: the parser gives up without a parse error of its
+// own (and frees what its stack holds).
+#define yyerror(message) (lexer_jammed() ? (void)0 : yyerror(message))
 
 // yylineno is the scanner's variable; the parser maintains it from the separators.
 int function_type;
@@ -147,6 +150,7 @@ void next_matches(const char *name)
     int sep;
 }
 
+%token tJAMMED
 %token <sep> tSEP
 %token <fnum> tFNUM
 %token <symbol> tSYMBOL tSTRSYM
@@ -458,7 +462,7 @@ next: tEOPROG { report_eof("next", missing_next, missing_next_line); YYABORT; }
   ;
 
 next_symbol: %empty { next_matches(nullptr); }
-  | tSYMBOL { next_matches($1); if (errorlevel <= eERROR) YYABORT; my_free($1); }
+  | tSYMBOL { next_matches($1); my_free($1); if (errorlevel <= eERROR) YYABORT; }
   ;
 
 while_loop: tWHILE { loop_start(); opened(&missing_wend, &missing_wend_line); pushgoto(); }
@@ -776,13 +780,60 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
   | gui_control_statement
+  | gui_bitmap_statement
+  | gui_menu_statement
+  | gui_service_statement
   | gui_unprovided_statement
   ;
 
+// Off-screen bitmaps, icons, the screen and canvases.
+gui_bitmap_statement: tBITMAP expression ',' expression ',' string_expression { emit(cG_BITMAP); }
+  | tBITMAP tGETNUM expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPGET); }
+  | tBITMAP tGETNUM expression ',' string_expression ',' string_expression { emit(cG_BITMAPGET2); }
+  | tBITMAP tGETNUM string_expression ',' string_expression ',' string_expression { emit(cG_BITMAPGETICON); }
+  | tDRAW tBITMAP expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPDRAW); }
+  | tDRAW tBITMAP corners ',' string_expression ',' string_expression ',' string_expression
+        { emit(cG_BITMAPDRAW2); }
+  | tBITMAP tREMOVE string_expression { emit(cG_BITMAPREMOVE); }
+  | tSCREENSHOT expression ',' expression to expression ',' expression ',' string_expression
+        { emit(cG_SCREENSHOT); }
+  | tCANVAS expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_CANVAS); }
+  ;
+
+// The corners x1,y1 TO x2,y2 where a form with a point, x,y, competes: TO written as a
+// comma is told apart only by what follows, so the comma is not reduced to `to` early.
+corners: expression ',' expression ',' expression ',' expression
+  | expression ',' expression tTO expression ',' expression
+  ;
+
+// Menus, submenus and window shortcuts.
+gui_menu_statement: tMENU string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_CREATEMENU); }
+  | tMENU tSET string_expression ',' expression ',' string_expression { emit(cG_MENU2); }
+  | tMENU tSET string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_MENU3); }
+  | tSUBMENU string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_SUBMENU1); }
+  | tSUBMENU tSET string_expression ',' string_expression ',' expression ',' string_expression
+        { emit(cG_SUBMENU2); }
+  | tSUBMENU tSET string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression { emit(cG_SUBMENU3); }
+  | tSHORTCUT string_expression ',' string_expression ',' string_expression { emit(cG_SHORTCUT); }
+  ;
+
+// Alerts, the clipboard and page setup.
+gui_service_statement: tALERT string_expression ',' string_expression ',' string_expression
+        { emit(cG_CREATEALERT); }
+  | tCLIPBOARD tCOPY string_expression { emit(cG_CLIPBOARDCOPY); }
+  | tPRINTER tSETUP string_expression { emit(cG_PRINTERCONFIG); }
+  ;
+
 // Buttons, check boxes, radio buttons, widget options, tooltips, text labels, text
-// controls, sliders, colour controls, status bars, scroll bars and drop zones. TEXT spells
-// its two corners with TO or a comma as two rules, so that the comma after y decides
-// nothing before the next operand shows which form it is.
+// controls, sliders, colour controls, status bars, scroll bars and drop zones. TEXT with a
+// point competes with TEXT with two corners, hence `corners`.
 gui_control_statement: tBUTTON expression ',' expression to expression ',' expression ','
         string_expression ',' string_expression ',' string_expression { emit(cG_CREATEBUTTON); }
   | tBUTTON tIMAGE expression ',' expression ',' string_expression ',' string_expression ','
@@ -806,10 +857,7 @@ gui_control_statement: tBUTTON expression ',' expression to expression ',' expre
   | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { emit(cG_TOOLTIPCOLOR); }
   | tTEXT expression ',' expression ',' string_expression ',' string_expression ','
         string_expression { emit(cTEXT); }
-  | tTEXT expression ',' expression tTO expression ',' expression ',' string_expression ','
-        string_expression ',' string_expression { emit(cG_TEXT2); }
-  | tTEXT expression ',' expression ',' expression ',' expression ',' string_expression ','
-        string_expression ',' string_expression { emit(cG_TEXT2); }
+  | tTEXT corners ',' string_expression ',' string_expression ',' string_expression { emit(cG_TEXT2); }
   | tTEXT tSET string_expression ',' string_expression { emit(cG_TEXTALIGN); }
   | tTEXTCONTROL expression ',' expression to expression ',' expression ',' string_expression ','
         string_expression ',' string_expression ',' string_expression { emit(cG_CREATETEXTCONTROL); }
@@ -929,7 +977,37 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
   | gui_control_numeric_function
+  | gui_bitmap_numeric_function
+  | gui_service_numeric_function
   ;
+gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE corners ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fDRAWIMAGE2); }
+  | tDRAW tIMAGE '(' corners ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE2); }
+  | tBITMAP tSAVE string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fBITMAPSAVE); }
+  | tBITMAP tSAVE '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fBITMAPSAVE); }
+  | tSVG expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWSVG); }
+  | tSVG '(' expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ')' { create_function(fDRAWSVG); }
+  ;
+// The button chosen in an alert, and the result code of printing a view.
+gui_service_numeric_function: tALERT string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression %prec UMINUS { create_function(fALERT); }
+  | tALERT '(' string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression ')' { create_function(fALERT); }
+  | tPRINTER string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fPRINTER); }
+  | tPRINTER '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fPRINTER); }
+  ;
+// The values of sliders, colour controls and scroll bars.
 gui_control_numeric_function: tSLIDER tGETNUM string_expression %prec UMINUS { create_function(fSLIDERGET); }
   | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec UMINUS
         { create_function(fCOLORCONTROLGET); }
@@ -956,7 +1034,17 @@ gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tCOLUMNBOX tGET '(' string_expression ',' expression ',' expression ')' { create_function(fCOLUMNBOXGET); }
   | tCALENDAR tGET string_expression %prec UMINUS { create_function(fCALENDARGET); }
   | gui_control_string_function
+  | gui_menu_string_function
   ;
+// The entry chosen in a pop-up menu, and the text on the clipboard.
+gui_menu_string_function: tPOPUPMENU expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fPOPUPMENU); }
+  | tPOPUPMENU '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fPOPUPMENU); }
+  | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
+  | tCLIPBOARD tPASTE '(' ')' { create_function(fCLIPBOARDPASTE); }
+  ;
+// The text of a text control.
 gui_control_string_function: tTEXTCONTROL tGET string_expression %prec UMINUS { create_function(fTEXTCONTROLGET); }
   ;
 // ---- End of the user-interface rules -------------------------------------------------------
@@ -973,7 +1061,14 @@ void reset_parser_state()
     yylineno = 1;
 }
 
-int compile_program() { return yyparse(); }
+// A jammed scanner ends the run with status 2, once the parser has let go of its values.
+int compile_program()
+{
+    const int result = yyparse();
+    if (lexer_jammed())
+        leave_interpreter(2);
+    return result;
+}
 
 void parser_trace(bool on) { yydebug = on ? 1 : 0; }
 

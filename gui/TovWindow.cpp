@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
+#include <cstdio>
 #include <cstring>
 
 TovWindow::TovWindow(const std::string &windowId, const std::string &title)
@@ -24,7 +27,36 @@ std::string TovWindow::getMessages()
     return all;
 }
 
-void TovWindow::closeRequested() { windowMessages += id + ":_QuitRequested|"; }
+void TovWindow::closeRequested() { queueEvent(windowMessages, id + ":_QuitRequested|"); }
+
+namespace {
+// Past this size a pending buffer coalesces a text equal to its last one; past the limit
+// it drops its oldest texts, so that a flood of events the program never reads can not
+// take the machine's memory.
+constexpr std::size_t COALESCE_AFTER = 64 * 1024;
+constexpr std::size_t PENDING_LIMIT = 1024 * 1024;
+bool dropWarned = false;
+} // namespace
+
+void queueEvent(std::string &buffer, const std::string &text)
+{
+    if (buffer.size() > COALESCE_AFTER && buffer.size() >= text.size() &&
+        buffer.compare(buffer.size() - text.size(), text.size(), text) == 0)
+        return;
+    buffer += text;
+    if (buffer.size() <= PENDING_LIMIT)
+        return;
+    // Keep the newest half, cut at the end of a text.
+    std::size_t cut = buffer.find('|', buffer.size() - PENDING_LIMIT / 2);
+    cut = cut == std::string::npos ? buffer.size() : cut + 1;
+    buffer.erase(0, cut);
+    if (!dropWarned) {
+        dropWarned = true;
+        std::fputs("---Warning: events are coming faster than the program reads them; the oldest "
+                   "were dropped\n",
+                   stderr);
+    }
+}
 
 void TovWindow::activated(bool active) { activation = active ? 1 : 0; }
 
@@ -42,6 +74,24 @@ template <typename Part> Part *partOf(QObject *control)
     return control ? control->findChild<Part *>() : nullptr;
 }
 
+// The text of a chosen menu item: the name of the view that holds the menu bar, the titles
+// of the item's menu and of the menus above it (property "tovTitle"), then the item's
+// label (property "tovLabel"), separated by colons. Nothing when the item is in no menu bar.
+std::string menuItemText(const QAction *item)
+{
+    std::string titles;
+    QObject *menu = item->parent();
+    while (auto *inside = qobject_cast<QMenu *>(menu)) {
+        titles = inside->property("tovTitle").toByteArray().toStdString() + ":" + titles;
+        menu = inside->parent();
+    }
+    auto *bar = qobject_cast<QMenuBar *>(menu);
+    if (!bar || !bar->parentWidget())
+        return std::string();
+    return nameOf(bar->parentWidget()) + ":" + titles +
+           item->property("tovLabel").toByteArray().toStdString() + "|";
+}
+
 // Index of an item in a tree's full (expanded) order, counting from 0.
 int treeIndex(QTreeWidget *tree, QTreeWidgetItem *wanted)
 {
@@ -56,7 +106,7 @@ int treeIndex(QTreeWidget *tree, QTreeWidgetItem *wanted)
 void TovWindow::MessageReceived(const char *code, QObject *source, const QString &shortcut)
 {
     const std::string sender = nameOf(source);
-    std::string &out = windowMessages;
+    std::string out;
     if (!std::strcmp(code, "TVbu") || !std::strcmp(code, "TVrb")) {
         out += sender + "|";
     } else if (!std::strcmp(code, "TVcb")) {
@@ -80,14 +130,8 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
         auto *box = qobject_cast<QComboBox *>(source);
         out += sender + ":" + utf8(box ? box->currentText() : QString()) + "|";
     } else if (!std::strcmp(code, "TVme") || !std::strcmp(code, "TVsu")) {
-        auto *action = qobject_cast<QAction *>(source);
-        if (!action)
-            return;
-        out += utf8(action->property("tovHolder").toString()) + ":" +
-               utf8(action->property("tovMenu").toString()) + ":";
-        if (!std::strcmp(code, "TVsu"))
-            out += utf8(action->property("tovSubmenu").toString()) + ":";
-        out += utf8(action->text()) + "|";
+        if (auto *action = qobject_cast<QAction *>(source))
+            out += menuItemText(action);
     } else if (!std::strcmp(code, "TVli") || !std::strcmp(code, "TVls")) {
         auto *list = qobject_cast<QListWidget *>(source);
         if (!list || list->currentRow() < 0 || list->selectedItems().isEmpty())
@@ -104,4 +148,6 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
         if (!shortcut.isNull())
             out += utf8(shortcut) + "|";
     }
+    if (!out.empty())
+        queueEvent(windowMessages, out);
 }

@@ -11,6 +11,11 @@
 
 class TovView;
 
+// Appends an event text to a pending buffer: past 64 KB a text equal to the buffer's last
+// one is coalesced, past 1 MB the oldest texts are dropped (one warning line on standard
+// error per process), so a flood the program never reads stays bounded.
+TOV_EXPORT void queueEvent(std::string &buffer, const std::string &text);
+
 class TOV_EXPORT TovWindow : public platform::Window {
   public:
     TovWindow(const std::string &id, const std::string &title);
@@ -31,7 +36,8 @@ class TOV_EXPORT TovWindow : public platform::Window {
 
     // A control of the window was invoked: appends the text of its message code
     // ("TVbu", "TVcb", ...) to the window buffer. `source` is the control (or menu action,
-    // list item holder) that sent it; shortcuts carry their text instead.
+    // list item holder) that sent it; shortcuts carry their text instead. A menu item names
+    // itself by its property "tovLabel" and its menus by their "tovTitle".
     void MessageReceived(const char *code, QObject *source, const QString &shortcut = QString());
 
   protected:

@@ -198,6 +198,25 @@ inline constexpr option_word scrollbar_orientations[] = {{"Vertical", sbVERTICAL
 enum { sbRANGE, sbSTEPS };
 inline constexpr option_word scrollbar_kinds[] = {{"Range", sbRANGE}, {"Steps", sbSTEPS}};
 
+// DRAW BITMAP mode$.
+enum { bmCOPY, bmALPHA };
+inline constexpr option_word bitmap_modes[] = {{"copy", bmCOPY}, {"alpha", bmALPHA}};
+// BITMAP SAVE format$, in the order of platform::ImageFormat.
+enum { bfPNG, bfJPEG, bfTGA, bfTIFF, bfPPM, bfBMP };
+inline constexpr option_word bitmap_formats[] = {{"png", bfPNG}, {"jpg", bfJPEG}, {"tga", bfTGA},
+                                                 {"tiff", bfTIFF}, {"ppm", bfPPM}, {"bmp", bfBMP}};
+// BITMAP GET id$, option$, name$: the icon of a file or folder, or of a MIME type.
+enum { biPATH, biMIME32, biMIME };
+inline constexpr option_word bitmap_icons[] = {{"Path", biPATH}, {"Mime32", biMIME32}, {"Mime", biMIME}};
+// MENU SET and SUBMENU SET with an item option: the last word of the table found wins.
+enum { moDISABLE, moENABLE, moMARK, moPLAIN };
+inline constexpr option_word menu_item_options[] = {
+    {"disable", moDISABLE}, {"enable", moENABLE}, {"mark", moMARK}, {"plain", moPLAIN}};
+
+// ALERT: the icon of the first type word found (none of them: no icon).
+inline constexpr option_word alert_types[] = {
+    {"info", 1}, {"idea", 2}, {"warning", 3}, {"stop", 4}};
+
 struct named_table {
     const char *name;
     std::span<const option_word> words;
@@ -233,5 +252,10 @@ inline constexpr named_table option_tables[] = {
     {"SCROLLBAR SET position", scrollbar_positions, option_order::last},
     {"SCROLLBAR orientation", scrollbar_orientations, option_order::last},
     {"SCROLLBAR SET kind", scrollbar_kinds, option_order::last},
+    {"DRAW BITMAP mode", bitmap_modes, option_order::first},
+    {"BITMAP SAVE format", bitmap_formats, option_order::first},
+    {"BITMAP GET icon", bitmap_icons, option_order::first},
+    {"MENU SET (item option)", menu_item_options, option_order::last},
+    {"ALERT type", alert_types, option_order::first},
 };
 } // namespace options

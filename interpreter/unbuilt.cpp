@@ -2,13 +2,7 @@
 // command is not available yet; a subsystem that implements a routine removes it here.
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
-#include "interpreter/stack.h"
-#include "builtins/functions.h"
-#include "builtins/system.h"
-#include "gui/ti.h"
-#include "io/print.h"
-#include "io/screen.h"
-#include "io/streams.h"
+#include "interpreter/routines.h"
 
 namespace {
 void unavailable(const command *cmd)
@@ -19,22 +13,11 @@ void unavailable(const command *cmd)
 
 
 // The user-interface statements.
-void gui_bitmap(command *cmd) { unavailable(cmd); }
 void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw2(command *cmd) { unavailable(cmd); }
-void gui_bitmapget(command *cmd) { unavailable(cmd); }
-void gui_bitmapget2(command *cmd) { unavailable(cmd); }
-void gui_bitmapgeticon(command *cmd) { unavailable(cmd); }
-void gui_bitmapremove(command *cmd) { unavailable(cmd); }
-void gui_canvas(command *cmd) { unavailable(cmd); }
 void gui_clearitems(command *cmd) { unavailable(cmd); }
-void gui_clipboardcopy(command *cmd) { unavailable(cmd); }
-void gui_createalert(command *cmd) { unavailable(cmd); }
 void gui_createdropbox(command *cmd) { unavailable(cmd); }
 void gui_createitem(command *cmd) { unavailable(cmd); }
 void gui_createlistbox(command *cmd) { unavailable(cmd); }
-void gui_createmenu(command *cmd) { unavailable(cmd); }
 void gui_dropboxclear(command *cmd) { unavailable(cmd); }
 void gui_dropboxremove(command *cmd) { unavailable(cmd); }
 void gui_dropboxselect(command *cmd) { unavailable(cmd); }
@@ -43,15 +26,7 @@ void gui_listboxadd2(command *cmd) { unavailable(cmd); }
 void gui_listboxremove(command *cmd) { unavailable(cmd); }
 void gui_listboxselect(command *cmd) { unavailable(cmd); }
 void gui_listsort(command *cmd) { unavailable(cmd); }
-void gui_menu2(command *cmd) { unavailable(cmd); }
-void gui_menu3(command *cmd) { unavailable(cmd); }
-void gui_printerconfig(command *cmd) { unavailable(cmd); }
 void gui_removeitem(command *cmd) { unavailable(cmd); }
-void gui_screenshot(command *cmd) { unavailable(cmd); }
-void gui_shortcut(command *cmd) { unavailable(cmd); }
-void gui_submenu1(command *cmd) { unavailable(cmd); }
-void gui_submenu2(command *cmd) { unavailable(cmd); }
-void gui_submenu3(command *cmd) { unavailable(cmd); }
 void gui_treebox1(command *cmd) { unavailable(cmd); }
 void gui_treebox10(command *cmd) { unavailable(cmd); }
 void gui_treebox11(command *cmd) { unavailable(cmd); }
