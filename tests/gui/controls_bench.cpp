@@ -103,7 +103,8 @@ int main(int argc, char **argv)
     file.write(underPointer ? "window open 0,0 to 999,1649, \"W\", \"Bench\"\n"
                             : "window open 100,100 to 1099,1749, \"W\", \"Bench\"\n");
     file.write(
-"repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n");
+"repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n"
+               "window close \"W\"\n");
     file.close();
     QDir::setCurrent(directory.path());
     TovInterface::AttachGui(tov_gui_table());
