@@ -20,4 +20,7 @@ constexpr const char *NOT_COMPILED = "tov was not compiled with this command!";
 constexpr const char *KIND_VIEW = "VIEW";
 constexpr const char *KIND_DRAW_TARGET = "VIEW, BITMAP or CANVAS";
 constexpr const char *KIND_VIEW_OR_CANVAS = "VIEW or CANVAS";
+constexpr const char *KIND_LISTBOX = "LISTBOX";
+constexpr const char *KIND_DROPBOX = "DROPBOX";
+constexpr const char *KIND_TREEBOX = "TREEBOX";
 } // namespace gui_text
