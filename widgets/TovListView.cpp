@@ -153,6 +153,9 @@ TovListView::TovListView(bool measureWidth) : model(new TovListModel(this))
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Send("TVli"); });
 }
 
+// The views' own teardown may still move the selection; nothing of this class may hear it.
+TovListView::~TovListView() { disconnect(selectionModel(), nullptr, this, nullptr); }
+
 void TovListView::Send(const char *code)
 {
     if (auto *owner = dynamic_cast<TovWindow *>(window()))

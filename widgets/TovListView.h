@@ -55,6 +55,7 @@ class TOV_EXPORT TovListView : public platform::Tracked<QListView>, public TovIt
     // `measureWidth`: the widest item sets the scrolling width (the box has a horizontal
     // bar); otherwise long items are cut.
     explicit TovListView(bool measureWidth);
+    ~TovListView() override;
 
     TovListModel &Items() { return *model; }
     const TovListModel &Items() const { return *model; }

@@ -31,6 +31,9 @@ TovOutlineListView::TovOutlineListView(bool horizontal) : model(new TovOutlineMo
     connect(this, &QTreeView::collapsed, this, &TovOutlineListView::Collapsed);
 }
 
+// The views' own teardown may still move the selection; nothing of this class may hear it.
+TovOutlineListView::~TovOutlineListView() { disconnect(selectionModel(), nullptr, this, nullptr); }
+
 void TovOutlineListView::Send(const char *code)
 {
     if (auto *owner = dynamic_cast<TovWindow *>(window()))

@@ -16,6 +16,7 @@ class TOV_EXPORT TovOutlineListView : public platform::Tracked<QTreeView>, publi
   public:
     // `horizontal`: the box has a horizontal bar, so the column is as wide as its texts.
     explicit TovOutlineListView(bool horizontal);
+    ~TovOutlineListView() override;
 
     TovOutlineModel &Model() { return *model; }
     const OutlineList &Items() const { return model->Items(); }
