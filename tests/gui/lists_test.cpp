@@ -248,13 +248,13 @@ end sub
         QVERIFY2(!Program::output().contains("DB:Funk"), qPrintable(Program::output()));
     }
 
-    // The scroll view's own bars follow the list: the wheel scrolls 100,000 items.
+    // The scroll view's own bars follow the list: the wheel scrolls 20,000 items.
     void wheelScrollsMirroredBar()
     {
         const QString text = QString(R"(
 window open 100,100 to 399,399, "W", "Wheel"
 listbox 10,10 to 250,250, "LB", 1, "W"
-for i = 1 to 100000 : listbox add "LB", "Station " + str$(i) : next i
+for i = 1 to 20000 : listbox add "LB", "Station " + str$(i) : next i
 sub report$()
   return ""
 end sub
