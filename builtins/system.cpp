@@ -155,6 +155,15 @@ bool poke_number(const std::string &name, double value)
 
 // A shell command's end as the shell reports it in $?: the exit code, or 128 plus the
 // number of the signal that ended it.
+// A shell command killed by the keyboard's interrupt or quit counts as that signal to the
+// program, as shells treat it: it then ends the run (ON INTERRUPT BREAK, or the default),
+// or is dropped (ON INTERRUPT CONTINUE). While the command ran, the signal was ignored.
+void pass_on_interrupt(int status)
+{
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+        std::raise(WTERMSIG(status));
+}
+
 double shell_status(int status)
 {
     if (WIFEXITED(status))
@@ -332,6 +341,7 @@ double fn_system(const char *command_line)
         errorf(eERROR, "couldn't execute '%s'", command_line);
         return -1;
     }
+    pass_on_interrupt(status);
     return shell_status(status);
 }
 
@@ -360,7 +370,7 @@ char *fn_system_string(const char *command_line)
         }
         break;
     }
-    pclose(pipe);
+    pass_on_interrupt(pclose(pipe));
     return my_strdup(output.c_str());
 }
 

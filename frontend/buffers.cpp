@@ -2,7 +2,9 @@
 // of up to five levels, and the search for library files.
 #include "frontend/buffers.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 #include "frontend/frontend.h"
@@ -127,6 +129,18 @@ void open_main(FILE *file, const char *text, const char *name)
 
 void open_string(const char *text) { lexer_switch_to(lexer_buffer_for_string(text)); }
 
+FILE *open_source(const char *path)
+{
+    FILE *file = std::fopen(path, "r");
+    struct stat info;
+    if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
 FILE *open_library(const char *name, char **fullname)
 {
     static char filename[LIBRARY_PATH_SIZE];
@@ -156,9 +170,13 @@ FILE *open_library(const char *name, char **fullname)
     }
     std::memcpy(filename, bare, std::strlen(bare));
     std::memcpy(filename + std::strlen(bare), ".tov", 5);
-    if (FILE *file = std::fopen(filename, "r")) {
+    if (FILE *file = open_source(filename)) {
         *fullname = filename;
         return file;
+    }
+    if (errno == EISDIR) {
+        errorf(eERROR, "could not open '%s': %s", filename, my_strerror(errno));
+        return nullptr;
     }
     const std::size_t length = std::strlen(library_path);
     const bool needs_slash = length && library_path[length - 1] != '/' &&
@@ -168,7 +186,7 @@ FILE *open_library(const char *name, char **fullname)
     const bool fits = candidate.size() < sizeof filename;
     std::memcpy(filename, candidate.c_str(), fits ? candidate.size() + 1 : sizeof filename - 1);
     filename[sizeof filename - 1] = '\0';
-    FILE *file = fits ? std::fopen(filename, "r") : nullptr;
+    FILE *file = fits ? open_source(filename) : nullptr;
     if (file) {
         *fullname = filename;
         return file;

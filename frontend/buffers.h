@@ -42,6 +42,9 @@ void open_main(FILE *file, const char *text, const char *name);
 void open_string(const char *text);
 bool import_lib(const char *text);
 FILE *open_library(const char *name, char **fullname);
+// Opens a program or library file for reading; a directory is refused with errno EISDIR
+// (it would read as an empty file).
+FILE *open_source(const char *path);
 void switchlib();
 // Called by the scanner when a library's text ends: back to the importing buffer.
 void end_library_buffer();

@@ -27,6 +27,9 @@
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
+// A jammed scanner has said so itself: the parser gives up without a parse error of its
+// own (and frees what its stack holds).
+#define yyerror(message) (lexer_jammed() ? (void)0 : yyerror(message))
 
 // yylineno is the scanner's variable; the parser maintains it from the separators.
 int function_type;
@@ -147,6 +150,7 @@ void next_matches(const char *name)
     int sep;
 }
 
+%token tJAMMED
 %token <sep> tSEP
 %token <fnum> tFNUM
 %token <symbol> tSYMBOL tSTRSYM
@@ -776,6 +780,7 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
   | gui_item_statement
+  | gui_bitmap_statement
   | gui_unprovided_statement
   ;
 
@@ -811,6 +816,29 @@ gui_item_statement: tLISTBOX expression ',' expression to expression ',' express
   | tTREEBOX tEXPAND string_expression ',' string_expression { emit(cG_TREEBOX10); }
   | tTREEBOX tCOLLAPSE string_expression ',' string_expression { emit(cG_TREEBOX11); }
   | tTREEBOX tSORT string_expression { emit(cG_TREESORT); }
+  ;
+
+// Off-screen bitmaps, icons, the screen and canvases.
+gui_bitmap_statement: tBITMAP expression ',' expression ',' string_expression { emit(cG_BITMAP); }
+  | tBITMAP tGETNUM expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPGET); }
+  | tBITMAP tGETNUM expression ',' string_expression ',' string_expression { emit(cG_BITMAPGET2); }
+  | tBITMAP tGETNUM string_expression ',' string_expression ',' string_expression { emit(cG_BITMAPGETICON); }
+  | tDRAW tBITMAP expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPDRAW); }
+  | tDRAW tBITMAP corners ',' string_expression ',' string_expression ',' string_expression
+        { emit(cG_BITMAPDRAW2); }
+  | tBITMAP tREMOVE string_expression { emit(cG_BITMAPREMOVE); }
+  | tSCREENSHOT expression ',' expression to expression ',' expression ',' string_expression
+        { emit(cG_SCREENSHOT); }
+  | tCANVAS expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_CANVAS); }
+  ;
+
+// The corners x1,y1 TO x2,y2 where a form with a point, x,y, competes: TO written as a
+// comma is told apart only by what follows, so the comma is not reduced to `to` early.
+corners: expression ',' expression ',' expression ',' expression
+  | expression ',' expression tTO expression ',' expression
   ;
 
 // Statements this build accepts but does not provide: they stop the program when they run.
@@ -901,6 +929,7 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
   | gui_item_numeric_function
+  | gui_bitmap_numeric_function
   ;
 gui_item_numeric_function: tLISTBOX tCOUNT string_expression %prec UMINUS { create_function(fLISTBOXCOUNT); }
   | tLISTBOX tGETNUM string_expression %prec UMINUS { create_function(fLISTBOXGETNUM); }
@@ -912,6 +941,23 @@ gui_item_numeric_function: tLISTBOX tCOUNT string_expression %prec UMINUS { crea
         { create_function(fTREEBOXGETOPT); }
   | tTREEBOX tGETNUM '(' string_expression ',' string_expression ',' expression ')'
         { create_function(fTREEBOXGETOPT); }
+  ;
+gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE corners ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fDRAWIMAGE2); }
+  | tDRAW tIMAGE '(' corners ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE2); }
+  | tBITMAP tSAVE string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fBITMAPSAVE); }
+  | tBITMAP tSAVE '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fBITMAPSAVE); }
+  | tSVG expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWSVG); }
+  | tSVG '(' expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ')' { create_function(fDRAWSVG); }
   ;
 gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tMESSAGE '(' ')' { create_function(fMESSAGE); }
@@ -954,7 +1000,14 @@ void reset_parser_state()
     yylineno = 1;
 }
 
-int compile_program() { return yyparse(); }
+// A jammed scanner ends the run with status 2, once the parser has let go of its values.
+int compile_program()
+{
+    const int result = yyparse();
+    if (lexer_jammed())
+        leave_interpreter(2);
+    return result;
+}
 
 void parser_trace(bool on) { yydebug = on ? 1 : 0; }
 

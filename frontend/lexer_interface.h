@@ -19,5 +19,7 @@ void lexer_reset();
 // Frees the scanner's current buffer and its own tables, as before the first token.
 void lexer_destroy();
 void *lexer_current_buffer();
+// True once the scanner has met input it has no rule for ("flex scanner jammed").
+bool lexer_jammed();
 // Makes the scanner read interactive input one line at a time.
 void lexer_set_interactive(bool on);

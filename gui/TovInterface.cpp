@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -16,20 +17,33 @@
 #include "gui/catalog.h"
 #include "gui/ti.h"
 #include "interpreter/diagnostics.h"
+#include "interpreter/executor.h"
 #include "interpreter/startup.h"
 #include "packaging/bind.h"
-
-#ifndef TOV_GUI_LIBDIR
-#define TOV_GUI_LIBDIR "/usr/local/lib/tov"
-#endif
+#include "packaging/places.h"
 
 TovInterface *tov_app;
 
 namespace {
-constexpr const char *GUI_LIBRARY = "libtovgui.so";
+constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
+
+// The end of a run asks for RETURN while a window is still open.
+int open_windows() { return tov_app->WindowCount(); }
+
+bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
+
+// The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
+void abandon_for_signal()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "---Fatal in %s, line %d: %s\n", tov_app->CurrentFileName().c_str(),
+                 tov_app->CurrentLine(), signal_text(signal_arrived));
+    std::fputs("---Immediate exit to system, due to a fatal error.\n", stderr);
+    tov_app->terminate(1);
+}
 
 [[noreturn]] void end_process(int code)
 {
@@ -52,24 +66,60 @@ std::string executable_directory()
     return path;
 }
 
-// The library beside the executable wins over the installed one, so a build tree and a
-// bound program carried with its library run without installing.
-void *open_gui_library(const std::string &directory, std::string &failure)
+// True if a library in `directory` may be loaded by this executable: the library and its
+// directory belong to the executable's owner or to root, and neither is writable by others
+// (a library planted in a shared directory would run with the caller's rights).
+bool trusted_beside(const std::string &directory, const std::string &path)
 {
-    const std::string candidates[] = {directory + "/" + GUI_LIBRARY,
-                                      std::string(TOV_GUI_LIBDIR) + "/" + GUI_LIBRARY};
-    for (const std::string &path : candidates) {
-        if (access(path.c_str(), F_OK) != 0)
-            continue;
-        if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return handle;
-        const char *reason = dlerror();
-        failure = "can not load the GUI library: ";
-        failure += reason ? reason : path;
+    struct stat executable, folder, library;
+    if (stat("/proc/self/exe", &executable) != 0 || stat(directory.c_str(), &folder) != 0 ||
+        stat(path.c_str(), &library) != 0)
+        return false;
+    auto trusted = [&](const struct stat &info) {
+        const bool owner = info.st_uid == executable.st_uid || info.st_uid == 0;
+        return owner && !(info.st_mode & (S_IWGRP | S_IWOTH));
+    };
+    return trusted(folder) && trusted(library);
+}
+
+void *load_gui_library(const std::string &path, std::string &failure)
+{
+    if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return handle;
+    failure = gui_load_failure(dlerror());
+    return nullptr;
+}
+
+// The copy a bound program carries, loaded from an in-memory file; null when it has none.
+void *load_carried_gui_library(std::string &failure)
+{
+    const int fd = carried_gui_library();
+    if (fd < 0)
         return nullptr;
+    void *handle = load_gui_library("/proc/self/fd/" + std::to_string(fd), failure);
+    close(fd);
+    return handle;
+}
+
+// The library beside the executable wins (a build tree, or a library put there on purpose);
+// then the copy a bound program carries, which matches its interpreter exactly where an
+// installed library of another version might not; then the install's directories.
+void *open_gui_library(std::string &failure)
+{
+    const std::vector<std::string> places = gui_library_directories();
+    for (std::size_t i = 0; i < places.size(); i++) {
+        const std::string path = places[i] + "/" + GUI_LIBRARY_NAME;
+        // A library beside the executable that another user could have planted is skipped.
+        const bool usable = i != 0 || trusted_beside(places[i], path);
+        if (usable && access(path.c_str(), F_OK) == 0)
+            return load_gui_library(path, failure);
+        if (i == 0) {
+            void *handle = load_carried_gui_library(failure);
+            if (handle || !failure.empty())
+                return handle;
+        }
     }
-    failure = std::string("the GUI library ") + GUI_LIBRARY +
-              " was not found beside the executable or in " + TOV_GUI_LIBDIR;
+    failure = gui_library_missing(places);
     return nullptr;
 }
 } // namespace
@@ -81,7 +131,10 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     tov_app = this;
     stop = leave;
     terminate = end_process;
+    signalPending = signal_pending;
+    abandonForSignal = abandon_for_signal;
     translate = catalog_lookup;
+    startup_open_window_count = open_windows;
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {
@@ -145,7 +198,7 @@ const TovGuiTable &TovInterface::Gui()
         if (const char *reason = table->Start(this))
             failure = reason;
     } else {
-        void *handle = open_gui_library(applicationDirectory, failure);
+        void *handle = open_gui_library(failure);
         if (handle) {
             auto get = reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
             if (get)
@@ -157,7 +210,14 @@ const TovGuiTable &TovInterface::Gui()
             lock.lock();
             guiState = GuiState::wanted;
             changed.notify_all();
-            changed.wait(lock, [this] { return guiState != GuiState::wanted; });
+            // A display that takes the connection and never answers would hold the program
+            // for ever: the GUI gets a time limit to start.
+            if (!changed.wait_for(lock, GUI_START_LIMIT,
+                                  [this] { return guiState != GuiState::wanted; })) {
+                lock.unlock();
+                PrintErrorLine("the display does not answer: the GUI did not start within 10 seconds");
+                terminate(-1);
+            }
             if (guiState == GuiState::failed)
                 failure = guiFailure;
             lock.unlock();

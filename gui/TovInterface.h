@@ -52,6 +52,8 @@ class TovInterface {
     }
     void SetMainFileName(const char *name) { mainFileName = name ? name : ""; }
     bool HasMainFileName() const { return !mainFileName.empty(); }
+    const std::string &CurrentFileName() const { return currentFileName; }
+    int CurrentLine() const { return currentLine; }
     // The two lines of a GUI error; they set the exit code to -1. The caller then ends the
     // run (`stop` on the interpreter thread; the library unwinds to its bridge first).
     void PrintError(const char *id, const char *kind)
@@ -114,6 +116,11 @@ class TovInterface {
     // Ends the process from a thread that can not unwind to its top (the main thread while
     // Qt starts, a failed thread start): output is flushed, the status is `code`.
     void (*terminate)(int code) = nullptr;
+    // While the interpreter waits for the GUI thread or another process: true when a signal
+    // is to end the run; then `abandonForSignal` prints the fatal message and ends the
+    // process (the GUI may never answer).
+    bool (*signalPending)() = nullptr;
+    void (*abandonForSignal)() = nullptr;
     TovGui *gui = nullptr;
     // Set when the interpreter thread has run its last statement and its end sequence;
     // written under `mutex`, so that Run's wait sees it.

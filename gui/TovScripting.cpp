@@ -5,26 +5,30 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "gui/TovGui.h"
+#include "platform/Bridge.h"
 
 namespace {
 constexpr const char *OBJECT_PATH = "/org/tov/Application";
 constexpr const char *INTERFACE = "org.tov.Scripting";
-// A session bus that is there: its address is given, or the user's runtime directory has
-// its socket. Without one, no bus is started on the program's behalf.
+} // namespace
+
 bool sessionBusPresent()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address != "disabled:";
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + "/bus");
 }
-} // namespace
 
 QString busName(const std::string &signature)
 {
@@ -41,14 +45,17 @@ QString busName(const std::string &signature)
     return name;
 }
 
-TovScripting::TovScripting(TovGui *owner) : QObject(owner), gui(owner) {}
+TovScripting::TovScripting(QObject *object, TovGui *owner) : QDBusAbstractAdaptor(object), gui(owner) {}
 
 void TovScripting::TovSendString(const QString &name)
 {
-    gui->messageBuffer += "_Scripting:" + name.toStdString() + "|";
+    queueEvent(gui->messageBuffer, "_Scripting:" + name.toStdString() + "|");
 }
 
-TovDesktopAdaptor::TovDesktopAdaptor(TovGui *owner) : QObject(owner), gui(owner) {}
+TovDesktopAdaptor::TovDesktopAdaptor(QObject *object, TovGui *owner)
+    : QDBusAbstractAdaptor(object), gui(owner)
+{
+}
 
 void TovDesktopAdaptor::Activate(const QVariantMap &) {}
 
@@ -58,7 +65,7 @@ void TovDesktopAdaptor::Open(const QStringList &uris, const QVariantMap &)
         const QUrl url(uri);
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? uri : QString();
         if (!path.isEmpty()) {
-            gui->messageBuffer += "_RefsReceived:" + path.toStdString() + "|";
+            queueEvent(gui->messageBuffer, "_RefsReceived:" + path.toStdString() + "|");
             return;
         }
     }
@@ -73,11 +80,11 @@ bool registerScripting(TovGui *gui, const std::string &signature)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    auto *scripting = new TovScripting(gui);
-    auto *desktop = new TovDesktopAdaptor(gui);
-    bus.registerObject(OBJECT_PATH, INTERFACE, scripting, QDBusConnection::ExportAllSlots);
-    bus.registerObject(OBJECT_PATH, "org.freedesktop.Application", desktop,
-                       QDBusConnection::ExportAllSlots);
+    auto *object = new QObject(gui);
+    new TovScripting(object, gui);
+    new TovDesktopAdaptor(object, gui);
+    if (!bus.registerObject(OBJECT_PATH, object, QDBusConnection::ExportAdaptors))
+        return false;
     return bus.registerService(busName(signature));
 }
 
@@ -91,7 +98,14 @@ int sendScripting(const std::string &signature, const char *text)
     QDBusMessage message = QDBusMessage::createMethodCall(busName(signature), OBJECT_PATH,
                                                           INTERFACE, "TovSendString");
     message << QString::fromUtf8(text ? text : "");
-    const QDBusMessage reply = bus.call(message, QDBus::Block, INT_MAX);
+    // The receiver may never answer (a stopped process): the wait looks for a signal that
+    // is to end the program.
+    QDBusPendingCall pending = bus.asyncCall(message, INT_MAX);
+    for (int looked = 0; !pending.isFinished(); looked++) {
+        platform::abandonIfInterrupted();
+        std::this_thread::sleep_for(std::chrono::microseconds(looked < 1000 ? 100 : 10000));
+    }
+    const QDBusMessage reply = pending.reply();
     if (reply.type() != QDBusMessage::ErrorMessage)
         return 0;
     const QString error = reply.errorName();

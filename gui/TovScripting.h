@@ -3,6 +3,7 @@
 // property "TovSendString", and the desktop hands documents to it (org.freedesktop.Application).
 #pragma once
 
+#include <QDBusAbstractAdaptor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,12 +16,14 @@ class TovGui;
 // reduced to the characters a bus name may hold.
 QString busName(const std::string &signature);
 
-class TovScripting : public QObject {
+// Both interfaces are adaptors of one object, registered once at its path: a second
+// object at the same path would be refused by the bus connection.
+class TovScripting : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.tov.Scripting")
 
   public:
-    explicit TovScripting(TovGui *gui);
+    TovScripting(QObject *object, TovGui *gui);
 
   public Q_SLOTS:
     // Queues "_Scripting:" name "|".
@@ -32,12 +35,12 @@ class TovScripting : public QObject {
 
 // org.freedesktop.Application on the same object: Open queues "_RefsReceived:" and the path
 // of the first local file.
-class TovDesktopAdaptor : public QObject {
+class TovDesktopAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
   public:
-    explicit TovDesktopAdaptor(TovGui *gui);
+    TovDesktopAdaptor(QObject *object, TovGui *gui);
 
   public Q_SLOTS:
     void Activate(const QVariantMap &platformData);
@@ -49,6 +52,9 @@ class TovDesktopAdaptor : public QObject {
     TovGui *gui;
 };
 
+// A session bus that is there: its address is given, or the user's runtime directory has
+// its socket. Without one, no bus is started on the program's behalf.
+bool sessionBusPresent();
 // Registers the application's bus name and objects; false if there is no session bus or
 // another process holds the name.
 bool registerScripting(TovGui *gui, const std::string &signature);

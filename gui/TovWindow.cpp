@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
+#include <cstdio>
 #include <cstring>
 
 TovWindow::TovWindow(const std::string &windowId, const std::string &title)
@@ -22,7 +23,36 @@ std::string TovWindow::getMessages()
     return all;
 }
 
-void TovWindow::closeRequested() { windowMessages += id + ":_QuitRequested|"; }
+void TovWindow::closeRequested() { queueEvent(windowMessages, id + ":_QuitRequested|"); }
+
+namespace {
+// Past this size a pending buffer coalesces a text equal to its last one; past the limit
+// it drops its oldest texts, so that a flood of events the program never reads can not
+// take the machine's memory.
+constexpr std::size_t COALESCE_AFTER = 64 * 1024;
+constexpr std::size_t PENDING_LIMIT = 1024 * 1024;
+bool dropWarned = false;
+} // namespace
+
+void queueEvent(std::string &buffer, const std::string &text)
+{
+    if (buffer.size() > COALESCE_AFTER && buffer.size() >= text.size() &&
+        buffer.compare(buffer.size() - text.size(), text.size(), text) == 0)
+        return;
+    buffer += text;
+    if (buffer.size() <= PENDING_LIMIT)
+        return;
+    // Keep the newest half, cut at the end of a text.
+    std::size_t cut = buffer.find('|', buffer.size() - PENDING_LIMIT / 2);
+    cut = cut == std::string::npos ? buffer.size() : cut + 1;
+    buffer.erase(0, cut);
+    if (!dropWarned) {
+        dropWarned = true;
+        std::fputs("---Warning: events are coming faster than the program reads them; the oldest "
+                   "were dropped\n",
+                   stderr);
+    }
+}
 
 void TovWindow::activated(bool active) { activation = active ? 1 : 0; }
 
@@ -35,7 +65,7 @@ std::string nameOf(const QObject *object) { return object ? utf8(object->objectN
 void TovWindow::MessageReceived(const char *code, QObject *source, const QString &text)
 {
     const std::string sender = nameOf(source);
-    std::string &out = windowMessages;
+    std::string out;
     if (!std::strcmp(code, "TVbu") || !std::strcmp(code, "TVrb")) {
         out += sender + "|";
     } else if (!std::strcmp(code, "TVcb")) {
@@ -76,4 +106,6 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
         if (!text.isNull())
             out += utf8(text) + "|";
     }
+    if (!out.empty())
+        queueEvent(windowMessages, out);
 }

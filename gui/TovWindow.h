@@ -20,6 +20,11 @@ class TOV_EXPORT TovItemList {
     virtual int SelectedPosition() const = 0;
 };
 
+// Appends an event text to a pending buffer: past 64 KB a text equal to the buffer's last
+// one is coalesced, past 1 MB the oldest texts are dropped (one warning line on standard
+// error per process), so a flood the program never reads stays bounded.
+TOV_EXPORT void queueEvent(std::string &buffer, const std::string &text);
+
 class TOV_EXPORT TovWindow : public platform::Window {
   public:
     TovWindow(const std::string &id, const std::string &title);

@@ -72,6 +72,12 @@ void qt_messages(QtMsgType type, const QMessageLogContext &context, const QStrin
             (std::string("can not open the display ") + display_name()).c_str());
         starting_app->terminate(-1);
     }
+    // The toolkit ends the process itself when the display goes away; the program ends
+    // with one line of its own and the status of a GUI error instead.
+    if (text.contains("connection broke") || text.contains("connection to the display")) {
+        starting_app->PrintErrorLine("the connection to the display was lost");
+        starting_app->terminate(-1);
+    }
     if (std::getenv("TOV_QT_MESSAGES") || type == QtFatalMsg)
         default_handler(type, context, text);
 }
@@ -87,6 +93,10 @@ const char *start(TovInterface *app)
         const char *platform = std::getenv("QT_QPA_PLATFORM");
         if ((!platform || !*platform) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             return "can not open a window: no display (DISPLAY is not set)";
+        // Without a session bus, nothing may start one on the program's behalf (an
+        // autolaunched bus daemon outlives the program): D-Bus features are then off.
+        if (!sessionBusPresent())
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         default_handler = qInstallMessageHandler(qt_messages);
         starting_app = app;
         qt_starting = true;
@@ -98,6 +108,7 @@ const char *start(TovInterface *app)
         application->setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QString::fromStdString(app->signature));
     }
+    platform::setWaitInterrupt(app->signalPending, app->abandonForSignal);
     platform::call([&] { app->gui = new TovGui(app, own); });
     return nullptr;
 }
@@ -147,6 +158,8 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
     static Returned call(Arguments... arguments)
     {
         TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
+        if constexpr (!std::is_same_v<Path, gui_path>)
+            platform::flushBeforeWaiting();
         if constexpr (std::is_same_v<Path, poll_path>)
             std::this_thread::sleep_for(POLL_PAUSE);
         auto work = [&](TovGui &gui) {

@@ -9,8 +9,10 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "builtins/functions.h"
+#include "builtins/strings.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "gui/ti.h"
@@ -24,6 +26,7 @@
 #include "io/screen.h"
 #include "io/streams.h"
 #include "packaging/bind.h"
+#include "packaging/places.h"
 
 #ifndef TOV_LIBRARY_DEFAULT
 #define TOV_LIBRARY_DEFAULT "/usr/local/lib/tov"
@@ -178,7 +181,7 @@ void take_file_name(char *word, const char *name)
         return;
     }
     main_file_name = my_strdup(name);
-    main_file = std::fopen(main_file_name, "r");
+    main_file = open_source(main_file_name);
     if (!main_file) {
         errorf(eERROR, "could not open '%s': %s", main_file_name, my_strerror(errno));
         endreason = erERROR;
@@ -212,13 +215,23 @@ bool documentation_option(const std::vector<char *> &words, std::size_t *i)
     return false;
 }
 
-// Word 0 is argv[0]; argv[1] is split at blanks and tabs (an interpreter line of a script
-// hands all its options in one argument); the later arguments follow unchanged.
+// True if `word` is what a script's interpreter line hands over: its options, all in one
+// argument. Such a word starts with "-" and names no existing file.
+bool is_interpreter_line(const char *word)
+{
+    struct stat info;
+    return word[0] == '-' && std::strpbrk(word, " \t") && stat(word, &info) != 0;
+}
+
+// Word 0 is argv[0]; argv[1] is split at blanks and tabs when it is an interpreter line's
+// options; the later arguments follow unchanged. A file name with blanks stays one word.
 std::vector<char *> split_words(int argc, char **argv)
 {
     std::vector<char *> words;
     words.push_back(argc > 0 ? argv[0] : const_cast<char *>("tov"));
-    if (argc > 1) {
+    if (argc > 1 && !is_interpreter_line(argv[1])) {
+        words.push_back(argv[1]);
+    } else if (argc > 1) {
         // The words point into the copy, which lives as long as the program's arguments.
         static char *copy;
         my_free(copy);
@@ -411,9 +424,19 @@ void parse_arguments(int argc, char **argv)
         open_main(explicit_program ? nullptr : main_file, explicit_program, main_file_name);
 }
 
+namespace {
+// TOV_PLAIN set to anything but "" or "0" asks for plain mode.
+bool plain_mode_requested()
+{
+    const char *plain = std::getenv("TOV_PLAIN");
+    return plain && *plain && std::strcmp(plain, "0") != 0;
+}
+} // namespace
+
 void initialize()
 {
     reset_diagnostics();
+    push_string_shortcut = push_string_variable;
     pushsymlist();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     init_stack();
@@ -430,6 +453,7 @@ int mmain(int argc, char **argv)
         init_diagnostics();
         program_state = psINITIALIZING;
         infolevel = eWARNING;
+        plain_mode = plain_mode_requested();
         library_path[0] = '\0';
         interpreter_path = find_running_interpreter(argc > 0 ? argv[0] : "tov");
         // peek$("directory") reads it; without the application's answer it is the
@@ -439,6 +463,9 @@ int mmain(int argc, char **argv)
             appdirectory = directory_of(interpreter_path);
         }
         is_bound = isbound();
+        // An install moved to another prefix finds its library directory beside itself.
+        std::snprintf(library_default, sizeof library_default, "%s",
+                      installed_library_directory().c_str());
         parse_arguments(argc, argv);
         trim_library_path();
         compilation_start = std::chrono::steady_clock::now();

@@ -59,9 +59,14 @@ int getc_retrying(FILE *file)
     for (;;) {
         if (!wait_for_input(file))
             return EOF;
+        errno = 0;
         const int c = getc_unlocked(file);
-        if (c != EOF || !ferror_unlocked(file) || errno != EINTR || signal_arrived)
+        if (c != EOF || !ferror_unlocked(file) || signal_arrived)
             return c;
+        if (errno != EINTR) {
+            read_failed(file);
+            return EOF;
+        }
         std::clearerr(file);
     }
 }

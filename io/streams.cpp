@@ -92,9 +92,14 @@ bool close_stream(int n)
     if (cinstr == file)
         cinstr = nullptr;
     const bool had_error = writing && std::ferror(file);
+    // The reason of a failed flush is kept: fclose's own errno may say less.
     errno = 0;
+    const bool flush_failed = writing && std::fflush(file) != 0;
+    const int flush_errno = errno;
     const int closed = std::fclose(file);
-    if (writing && (had_error || closed != 0)) {
+    if (flush_failed)
+        errno = flush_errno;
+    if (writing && (had_error || flush_failed || closed != 0)) {
         errorf(eERROR, "could not write to stream %d: %s", n,
                my_strerror(errno ? errno : EIO));
         return false;
@@ -225,6 +230,19 @@ bool write_checked(FILE *file, int stream, const char *text, std::size_t length)
         errorf(eERROR, "could not write to stream %d: %s", stream, my_strerror(err));
     }
     return false;
+}
+
+void read_failed(FILE *file)
+{
+    const int err = errno ? errno : EIO;
+    std::clearerr(file);
+    if (file == stdin) {
+        errorf(eERROR, "could not read standard input: %s", my_strerror(err));
+        return;
+    }
+    for (int n = FIRST_STREAM; n < STREAM_TABLE_SIZE; n++)
+        if (streams[n] == file)
+            set_stream_error(seCANTREAD, "could not read stream %d: %s", n, my_strerror(err));
 }
 
 bool write_selected(const char *text)
@@ -365,6 +383,10 @@ void myseek(command *cmd)
         result->value = 1; // already reported; CHECKSEEK must not report it again
     } else if (stream_modes[n] != smREAD && stream_modes[n] != smWRITE) {
         set_stream_error(seNOTOPEN, "stream %d not open", n);
+    } else if (stream_modes[n] == smWRITE && std::fflush(streams[n]) != 0) {
+        // What was written could not reach the file: that is the failure to report.
+        errorf(eERROR, "could not write to stream %d: %s", n, my_strerror(errno));
+        std::clearerr(streams[n]);
     } else if (std::fseek(streams[n], offset, whence) != 0) {
         set_stream_error(seCANTSEEK, "could not position stream %d to byte %ld", n, offset);
     } else {
@@ -392,8 +414,11 @@ void testeof(command *)
         return;
     }
     FILE *file = streams[n];
+    errno = 0;
     const int c = std::getc(file);
     if (c == EOF) {
+        if (std::ferror(file))
+            read_failed(file);
         push_number(1);
         return;
     }

@@ -18,7 +18,8 @@ constexpr int smCLOSED = 0, smREAD = 1, smWRITE = 2, smSTDIN = 3;
 
 // Stream error codes of OPEN and SEEK, readable with peek("error").
 constexpr int seNONE = 0, seINUSE = 2, seBADMODE = 3, seCANTOPEN = 4, seTOOMANY = 5,
-              seBADNUMBER = 9, seCANTSEEK = 10, seNOTOPEN = 11, seBADSEEKMODE = 12;
+              seBADNUMBER = 9, seCANTSEEK = 10, seNOTOPEN = 11, seBADSEEKMODE = 12,
+              seCANTREAD = 13;
 
 extern FILE *streams[STREAM_TABLE_SIZE];
 extern int stream_modes[STREAM_TABLE_SIZE];
@@ -52,6 +53,10 @@ bool write_selected(const char *text);
 // Writes to a given file, reporting a failure with the stream number (1234 for the
 // terminal).
 bool write_checked(FILE *file, int stream, const char *text, std::size_t length);
+// A read of `file` that ended with an error, not at the end: for a stream, the failure is
+// kept for peek("error") and peek$("error") (code 13, "could not read stream n: reason");
+// for standard input it is reported and ends the run. The error flag is cleared.
+void read_failed(FILE *file);
 
 void create_pps(int type, int input);
 void push_switch(command *cmd);

@@ -21,9 +21,11 @@
 #include "grammar.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
+#include "interpreter/routines.h"
 #include "interpreter/stack.h"
 #include "interpreter/startup.h"
 #include "packaging/embedded.h"
+#include "packaging/places.h"
 
 namespace {
 // The trailer: "\nend\n", "rem %08d\n", "rem <marker>\n".
@@ -35,6 +37,7 @@ constexpr std::size_t TRAILER_LENGTH = END_LENGTH + COUNT_LENGTH + MARKER_LENGTH
 constexpr long MAX_BOUND_COUNT = 99999999;                     // what eight digits can say
 
 char *bound_text; // the source block of a bound executable, read at start-up
+long executable_bytes; // the length of the executable part of the running file
 
 bool readable_file(const char *path)
 {
@@ -64,6 +67,7 @@ bool read_trailer(FILE *file, const char *path)
     if (std::fseek(file, 0, SEEK_END) != 0)
         return false;
     const long size = std::ftell(file);
+    executable_bytes = size;
     if (size < static_cast<long>(TRAILER_LENGTH))
         return false;
     char tail[COUNT_LENGTH + MARKER_LENGTH + 1] = {};
@@ -86,6 +90,7 @@ bool read_trailer(FILE *file, const char *path)
     if (count + static_cast<long>(TRAILER_LENGTH) > size)
         damaged(path, "the program is shorter than its length line says");
     const long start = size - static_cast<long>(TRAILER_LENGTH) - count;
+    executable_bytes = start;
     bound_text = static_cast<char *>(my_malloc(static_cast<std::size_t>(count) + END_LENGTH + 1));
     if (!read_at(file, start, bound_text, static_cast<std::size_t>(count) + END_LENGTH))
         damaged(path, "it cannot be read");
@@ -226,10 +231,10 @@ bool write_source_block(FILE *out, FILE *main_source, long *count)
            copy_file(main_source, main_file_name, out, count);
 }
 
-bool write_layout(FILE *out, FILE *interpreter, FILE *main_source)
+bool write_layout(FILE *out, FILE *interpreter, const char *interpreter_name, FILE *main_source)
 {
     long count = 0;
-    if (!copy_file(interpreter, interpreter_path, out, nullptr) ||
+    if (!copy_file(interpreter, interpreter_name, out, nullptr) ||
         !write_source_block(out, main_source, &count))
         return false;
     if (count > MAX_BOUND_COUNT) {
@@ -243,12 +248,14 @@ bool write_layout(FILE *out, FILE *interpreter, FILE *main_source)
            put_text(out, std::string("rem ") + BIND_MAGIC + "\n", nullptr);
 }
 
-// The inputs that the output must not replace: the interpreter, the main program, the
-// libraries. Returns the one that `output` names, or null.
-const char *clashing_input(const char *output)
+// The inputs that the output must not replace: the interpreter, the base the bound program
+// is made from, the main program, the libraries. Returns the one that `output` names, or null.
+const char *clashing_input(const char *output, const char *base)
 {
     if (same_file(output, interpreter_path))
         return interpreter_path;
+    if (same_file(output, base))
+        return base;
     if (same_file(output, main_file_name))
         return main_file_name;
     for (int i = 1; i < libfile_chain_length; i++)
@@ -257,7 +264,7 @@ const char *clashing_input(const char *output)
     return nullptr;
 }
 
-bool refuse_to_bind(const char *output)
+bool refuse_to_bind(const char *output, const char *base)
 {
     if (interactive) {
         error(eERROR, "cannot bind a program when called interactive");
@@ -271,7 +278,7 @@ bool refuse_to_bind(const char *output)
         error(eERROR, "cannot bind a program that is bound already");
         return true;
     }
-    if (const char *input = clashing_input(output)) {
+    if (const char *input = clashing_input(output, base)) {
         errorf(eERROR, "will not overwrite '%s' with '%s'", output, input);
         return true;
     }
@@ -280,7 +287,8 @@ bool refuse_to_bind(const char *output)
 
 // The output is written under a temporary name and renamed at the end, so that a failed
 // bind leaves an existing file of that name as it was.
-int write_bound_file(const char *output, FILE *interpreter, FILE *main_source)
+int write_bound_file(const char *output, FILE *interpreter, const char *interpreter_name,
+                     FILE *main_source)
 {
     std::string temporary = std::string(output) + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
@@ -297,7 +305,7 @@ int write_bound_file(const char *output, FILE *interpreter, FILE *main_source)
     }
     const mode_t mask = umask(0);
     umask(mask);
-    bool ok = write_layout(out, interpreter, main_source);
+    bool ok = write_layout(out, interpreter, interpreter_name, main_source);
     const int write_errno = errno;
     ok = (std::fclose(out) == 0) && ok;
     if (ok && chmod(temporary.c_str(), 0777 & ~mask) == 0 &&
@@ -375,6 +383,8 @@ int isbound()
 
 const char *bound_program_text() { return bound_text; }
 
+long executable_length() { return executable_bytes; }
+
 void open_bound_main(const char *text, const char *name)
 {
     if (text) {
@@ -398,17 +408,34 @@ bound_import classify_bound_import(const char *name)
     return bound_import::section;
 }
 
+namespace {
+// The executable part of a bound program: the base made for it at build time (the
+// interpreter without debug information, carrying the GUI library), else, with a warning,
+// the running interpreter itself.
+std::string bind_base()
+{
+    std::string base = bind_base_path();
+    if (base.empty()) {
+        errorf(eWARNING, "%s was not found beside the interpreter: the bound program is a copy "
+               "of '%s' and needs an installed GUI library", BIND_BASE_NAME, interpreter_path);
+        base = interpreter_path;
+    }
+    return base;
+}
+} // namespace
+
 int mybind(const char *output)
 {
-    if (refuse_to_bind(output))
+    const std::string base = bind_base();
+    if (refuse_to_bind(output, base.c_str()))
         return 0;
-    FILE *interpreter = open_input(interpreter_path);
+    FILE *interpreter = open_input(base.c_str());
     FILE *main_source = interpreter ? open_input(main_file_name) : nullptr;
     int result = 0;
     if (interpreter && main_source) {
         if (infolevel >= eDEBUG)
             errorf(eNOTE, "binding %s and %s into %s", interpreter_path, main_file_name, output);
-        result = write_bound_file(output, interpreter, main_source);
+        result = write_bound_file(output, interpreter, base.c_str(), main_source);
     }
     if (main_source)
         std::fclose(main_source);

@@ -10,6 +10,11 @@ struct command;
 // The marker line that ends a bound executable, and the layout's fixed texts.
 constexpr const char BIND_MAGIC[] = "__ToVeLiN_MaGiC_CoOkIe__";
 constexpr const char DEFAULT_SIGNATURE[] = "application/x-vnd.tov-app";
+// The line that ends a GUI library carried inside an executable (in front of a bound
+// program's source block): the marker, a blank, the library's length as 16 hexadecimal
+// digits and a line end. The library's bytes come right before it.
+constexpr const char CARRIED_MAGIC[] = "__ToVeLiN_GuI_CaRrIeD__";
+constexpr unsigned CARRIED_FOOTER_LENGTH = sizeof CARRIED_MAGIC - 1 + 1 + 16 + 1;
 
 // The path of the executable started as `name`: the name itself when it contains a "/" and
 // can be read, else the first readable match in the directories of PATH, else the name.
@@ -22,6 +27,9 @@ char *find_running_interpreter(const char *argv0);
 int isbound();
 // The source block of a bound executable (sections 2 to 5 of the layout), or null.
 const char *bound_program_text();
+// The length of the executable part of the running file: the whole file, or the bytes in
+// front of a bound program's source block. 0 before isbound has run.
+long executable_length();
 // Makes the bound program the lexer's main input: the embedded block through zread, or
 // the source block read from the trailer.
 void open_bound_main(const char *text, const char *name);

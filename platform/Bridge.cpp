@@ -1,12 +1,14 @@
-// The bridge to the GUI thread. A call hands its closure over through one slot and waits.
-// The GUI thread serves calls in bursts: after running one it watches the slot for a short
-// while and runs the next at once, without a round through the event loop. A loop of GUI
-// statements then costs about a microsecond per statement instead of one event-loop round
-// (some 15 us), and item views lay themselves out once per burst instead of once per
-// statement. A burst gives way to the event loop after a few milliseconds, so windows keep
-// painting and taking input while a program adds 100,000 items; when the event loop then
-// takes long (a view laying out a million items), the next burst may take three times as
-// long, up to half a second, so that the program still gets most of the time.
+// The bridge to the GUI thread. A call hands its closure over through one slot and waits,
+// with a short spin, then a sleep that looks for interruptions. The GUI thread serves calls
+// in bursts: after running one it watches the slot for a short while and runs the next at
+// once, without a round through the event loop. A loop of GUI statements then costs about
+// a microsecond per statement instead of one event-loop round (some 15 us), and item views
+// lay themselves out once per burst instead of once per statement. A burst gives way to the
+// event loop after a few milliseconds, so windows keep painting and taking input while a
+// program adds 100,000 items; when the event loop then takes long (a view laying out a
+// million items), the next burst may take three times as long, up to half a second, so
+// that the program still gets most of the time. Also the flush of the output streams
+// before a wait.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -28,19 +32,28 @@ constexpr auto LINGER = std::chrono::microseconds(20);
 // How long a burst of calls may keep the event loop waiting, at least and at most.
 constexpr auto BURST = std::chrono::milliseconds(8);
 constexpr auto LONGEST_BURST = std::chrono::milliseconds(500);
-// How long a caller spins for its result before it sleeps.
+// Most calls finish within a few microseconds: the caller spins that long before it sleeps.
 constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
+// A sleeping caller looks for interruptions this often.
+constexpr auto POLL = std::chrono::milliseconds(50);
 
-// One call in flight: the closure, then its outcome once `done` is 1.
+bool (*interrupted)() = nullptr;
+void (*abandon)() = nullptr;
+
+// One call in flight. The caller waits on it; an abandoned call is not run.
 struct Call {
+    explicit Call(const std::function<void()> &closure) : work(&closure) {}
     const std::function<void()> *work;
-    bool finished = false;
-    std::atomic<int> done{0};
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    std::atomic<bool> done{false};
+    bool abandoned = false;
+    bool succeeded = false;
 };
 
-std::mutex callers;                 // one call at a time, whatever thread makes it
+std::mutex callers;                   // one call at a time, whatever thread makes it
 std::atomic<Call *> pending{nullptr}; // the call handed over and not yet taken
-std::atomic<bool> serving{false};   // the GUI thread is in a burst and watches `pending`
+std::atomic<bool> serving{false};     // the GUI thread is in a burst and watches `pending`
 // Kept by the GUI thread alone: whether the last burst was cut short with calls still
 // coming, and when.
 bool burstCut = false;
@@ -73,6 +86,21 @@ bool run_caught(const std::function<void()> &work)
     }
 }
 
+// Runs a call on the GUI thread unless its caller gave it up, and wakes the caller.
+void finish(Call &call)
+{
+    {
+        std::lock_guard<std::mutex> lock(call.mutex);
+        if (call.abandoned)
+            return;
+    }
+    const bool succeeded = run_caught(*call.work);
+    std::lock_guard<std::mutex> lock(call.mutex);
+    call.succeeded = succeeded;
+    call.done.store(true);
+    call.doneSignal.notify_one();
+}
+
 void serve();
 
 void post_serve()
@@ -81,7 +109,7 @@ void post_serve()
 }
 
 // A burst on the GUI thread: runs the calls handed over until none comes within LINGER or
-// the burst has lasted BURST. A call handed over just as the burst ends is seen by one
+// the burst has used its time. A call handed over just as the burst ends is seen by one
 // side at least (both use sequentially consistent order): the caller finds `serving`
 // false and posts a burst, or the burst finds `pending` set and posts the next one. A
 // burst posted twice finds nothing and ends after LINGER.
@@ -98,9 +126,7 @@ void serve()
     for (int turn = 0;; turn++) {
         if (Call *call = pending.exchange(nullptr)) {
             turn = 0;
-            call->finished = run_caught(*call->work);
-            call->done.store(1);
-            call->done.notify_one();
+            finish(*call);
             idle = clock_type::now();
             if (idle - start > budget) {
                 burstCut = true;
@@ -118,17 +144,25 @@ void serve()
         post_serve();
 }
 
-// The caller's wait: a short spin (most calls take a few microseconds), then sleep.
+// The caller's wait: a short spin, then sleeps that look for interruptions. The GUI thread
+// may never answer (a wedged display): then the call is given up and the process ends
+// through `abandon`, which does not return.
 void await(Call &call)
 {
-    const auto start = clock_type::now();
-    for (int i = 0; !call.done.load(); i++) {
-        if ((i & 63) == 63 && clock_type::now() - start > CALLER_SPIN) {
-            while (!call.done.load())
-                call.done.wait(0);
-            return;
+    const auto spinEnd = clock_type::now() + CALLER_SPIN;
+    for (int turn = 0; !call.done.load() && clock_type::now() < spinEnd; turn++)
+        relax(turn);
+    std::unique_lock<std::mutex> lock(call.mutex);
+    while (!call.done.load()) {
+        if (call.doneSignal.wait_for(lock, POLL, [&] { return call.done.load(); }))
+            break;
+        if (interrupted && interrupted()) {
+            call.abandoned = true;
+            lock.unlock();
+            if (abandon)
+                abandon();
+            lock.lock();
         }
-        relax(i);
     }
 }
 } // namespace
@@ -139,17 +173,31 @@ bool onGuiThread()
     return application && QThread::currentThread() == application->thread();
 }
 
+void setWaitInterrupt(bool (*isInterrupted)(), void (*abandonWait)())
+{
+    interrupted = isInterrupted;
+    abandon = abandonWait;
+}
+
+void abandonIfInterrupted()
+{
+    if (interrupted && interrupted() && abandon)
+        abandon();
+}
+
 bool call(const std::function<void()> &work)
 {
     if (onGuiThread())
         return run_caught(work);
     std::lock_guard<std::mutex> one(callers);
-    Call call{&work};
+    Call call(work);
     pending.store(&call);
     if (!serving.load())
         post_serve();
     await(call);
-    return call.finished;
+    return call.succeeded;
 }
+
+void flushBeforeWaiting() { std::fflush(nullptr); }
 
 } // namespace platform

@@ -10,7 +10,7 @@ execute_process(COMMAND ${lonely}/${name} -execute "print 1: window open 0,0 to 
 if(EXISTS ${LIBDIR}/libtovgui.so)
   message(STATUS "an installed GUI library exists; only the console part is checked")
 elseif(NOT status EQUAL 255 OR NOT out STREQUAL "1\n" OR
-       NOT err MATCHES "^---Error in command line, line 1: the GUI library libtovgui.so was not found beside the executable or in [^\n]*\n$")
+       NOT err MATCHES "^---Error in command line, line 1: the GUI library libtovgui.so was not found in ${lonely}, [^\n]* or ${LIBDIR}\n$")
   message(FATAL_ERROR "status ${status}, out [${out}], err [${err}]")
 endif()
 execute_process(COMMAND ${lonely}/${name} -execute "print 6*7" RESULT_VARIABLE status OUTPUT_VARIABLE out)

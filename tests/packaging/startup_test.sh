@@ -45,16 +45,18 @@ for i = 1 to n
 next i
 error "stop at line 9"
 TOV
+# A bound program starts with the base made at build time (tov-runtime beside tov).
+base="$(dirname "$tov")/tov-runtime"
 "$tov" -bind app app.tov 2> bind.err
 expect "bind status" 0 $?
 expect "bind message" "---Info in app.tov, line 10: Successfully bound '$tov' and 'app.tov' into 'app'" "$(cat bind.err)"
 {
-    cat "$tov"
+    cat "$base"
     printf '\nimport first\n'; cat first.tov
     printf '\nimport second\n'; cat second.tov
     printf '\nimport main\n\nimport __END_OF_IMPORT\n'; cat app.tov
 } > expected.block
-count=$(( $(stat -c %s expected.block) - $(stat -c %s "$tov") ))
+count=$(( $(stat -c %s expected.block) - $(stat -c %s "$base") ))
 { cat expected.block; printf '\nend\nrem %08d\nrem __ToVeLiN_MaGiC_CoOkIe__\n' "$count"; } > expected.app
 cmp -s expected.app app || fail "bound layout differs from the expected bytes"
 [ -x app ] || fail "bound program is not executable"

@@ -131,21 +131,34 @@ std::string pushed_before(const entry &e, bool &found)
     return "";
 }
 
+std::string line_of(const entry &e)
+{
+    const std::string line = with_literals(e.syntax);
+    if (e.code < 0)
+        return line;
+    return (e.string_result ? "a$ = " : "a = ") + line;
+}
+
 TEST(GuiStatements, WhatTheGrammarPushesIsWhatTheRoutinePops)
 {
     const std::vector<entry> entries = table_entries();
     ASSERT_GT(entries.size(), 50u);
+    // One program of every line, compiled once (a command list is never freed).
+    std::string program;
+    for (const entry &e : entries)
+        program += line_of(e) + "\n";
+    if (!compile(program)) {
+        for (const entry &e : entries)
+            EXPECT_TRUE(compile(line_of(e) + "\n")) << "does not compile: " << line_of(e);
+        FAIL() << "the table's lines do not compile";
+    }
     for (const entry &e : entries) {
         SCOPED_TRACE(std::string(e.name) + ": " + e.syntax);
         ASSERT_GE(e.type, 0) << "the routine of " << e.name << " has no type code";
-        std::string line = with_literals(e.syntax);
-        if (e.code >= 0)
-            line = (e.string_result ? "a$ = " : "a = ") + line;
-        ASSERT_TRUE(compile(line + "\n")) << "does not compile: " << line;
         bool found;
         const std::string pushed = pushed_before(e, found);
-        ASSERT_TRUE(found) << line << " compiles to no command of its own";
-        EXPECT_EQ(pushed, e.kinds) << line;
+        ASSERT_TRUE(found) << line_of(e) << " compiles to no command of its own";
+        EXPECT_EQ(pushed, e.kinds) << line_of(e);
         if (e.code >= 0) {
             EXPECT_EQ(static_cast<int>(e.kinds.size()), function_arity(e.code));
         }
