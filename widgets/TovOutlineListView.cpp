@@ -41,7 +41,7 @@ void TovOutlineListView::Send(const char *code)
 }
 
 // A head closes over the selected item: the selection moves up to the head, since a hidden
-// item can not stay selected.
+// item can not stay selected (queueing "TVts" when the user closed it).
 void TovOutlineListView::Collapsed(const QModelIndex &index)
 {
     OutlineNode *head = model->NodeOf(index);
@@ -50,14 +50,17 @@ void TovOutlineListView::Collapsed(const QModelIndex &index)
         Select(head);
 }
 
+// The program opens or closes a head: a selection that moves up to it queues nothing.
 void TovOutlineListView::ShowExpanded(const OutlineNode *node)
 {
     if (node->children.empty())
         return;
+    quiet = true;
     if (node->expanded)
         expand(model->IndexOf(node));
     else
         collapse(model->IndexOf(node));
+    quiet = false;
 }
 
 OutlineNode *TovOutlineListView::Insert(OutlineNode *parent, int row, std::string text)

@@ -337,7 +337,7 @@ void tov_gui::TreeBox10(TovGui &gui, const char *id, const char *head)
     tree->SetExpanded(treeItem(gui, tree, gui.Localized(head)), true);
 }
 
-// A collapse over the selected item moves the selection up to the head.
+// A collapse over the selected item moves the selection up to the head, queueing nothing.
 void tov_gui::TreeBox11(TovGui &gui, const char *id, const char *head)
 {
     TovOutlineListView *tree = treeBox(gui, id);
