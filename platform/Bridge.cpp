@@ -29,6 +29,10 @@ using clock_type = std::chrono::steady_clock;
 // How long the GUI thread watches for the next call after one has finished (a program in a
 // loop of GUI statements makes its next call within a few microseconds).
 constexpr auto LINGER = std::chrono::microseconds(20);
+// ... and after a call whose caller had gone to sleep, which takes a while to wake up: were
+// the GUI thread back in the event loop by then, a view would lay itself out again before
+// each of the next calls, and each call would find it busy and sleep in turn.
+constexpr auto WAKING_LINGER = std::chrono::milliseconds(2);
 // How long a burst of calls may keep the event loop waiting, at least and at most.
 constexpr auto BURST = std::chrono::milliseconds(8);
 constexpr auto LONGEST_BURST = std::chrono::milliseconds(500);
@@ -47,6 +51,8 @@ struct Call {
     std::mutex mutex;
     std::condition_variable doneSignal;
     std::atomic<bool> done{false};
+    // The caller sleeps on `doneSignal` (it spun in vain).
+    bool sleeping = false;
     bool abandoned = false;
     bool succeeded = false;
 };
@@ -86,19 +92,21 @@ bool run_caught(const std::function<void()> &work)
     }
 }
 
-// Runs a call on the GUI thread unless its caller gave it up, and wakes the caller.
-void finish(Call &call)
+// Runs a call on the GUI thread unless its caller gave it up, and wakes the caller; true if
+// the caller was asleep.
+bool finish(Call &call)
 {
     {
         std::lock_guard<std::mutex> lock(call.mutex);
         if (call.abandoned)
-            return;
+            return false;
     }
     const bool succeeded = run_caught(*call.work);
     std::lock_guard<std::mutex> lock(call.mutex);
     call.succeeded = succeeded;
     call.done.store(true);
     call.doneSignal.notify_one();
+    return call.sleeping;
 }
 
 void serve();
@@ -108,8 +116,8 @@ void post_serve()
     QMetaObject::invokeMethod(QCoreApplication::instance(), serve, Qt::QueuedConnection);
 }
 
-// A burst on the GUI thread: runs the calls handed over until none comes within LINGER or
-// the burst has used its time. A call handed over just as the burst ends is seen by one
+// A burst on the GUI thread: runs the calls handed over until none comes within the linger
+// time or the burst has used its time. A call handed over just as the burst ends is seen by one
 // side at least (both use sequentially consistent order): the caller finds `serving`
 // false and posts a burst, or the burst finds `pending` set and posts the next one. A
 // burst posted twice finds nothing and ends after LINGER.
@@ -123,17 +131,18 @@ void serve()
                  : clock_type::duration(BURST);
     burstCut = false;
     auto idle = start;
+    clock_type::duration linger = LINGER;
     for (int turn = 0;; turn++) {
         if (Call *call = pending.exchange(nullptr)) {
             turn = 0;
-            finish(*call);
+            linger = finish(*call) ? clock_type::duration(WAKING_LINGER) : clock_type::duration(LINGER);
             idle = clock_type::now();
             if (idle - start > budget) {
                 burstCut = true;
                 burstEnd = idle;
                 break;
             }
-        } else if (clock_type::now() - idle > LINGER) {
+        } else if (clock_type::now() - idle > linger) {
             break;
         } else {
             relax(turn);
@@ -153,6 +162,7 @@ void await(Call &call)
     for (int turn = 0; !call.done.load() && clock_type::now() < spinEnd; turn++)
         relax(turn);
     std::unique_lock<std::mutex> lock(call.mutex);
+    call.sleeping = true;
     while (!call.done.load()) {
         if (call.doneSignal.wait_for(lock, POLL, [&] { return call.done.load(); }))
             break;
