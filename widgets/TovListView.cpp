@@ -34,6 +34,29 @@ class WideItemDelegate : public QStyledItemDelegate {
 
 // --- The model -------------------------------------------------------------------------
 
+namespace {
+// The pause before appended rows are published: this many times the last layout's time,
+// within these bounds.
+constexpr int PUBLISH_FACTOR = 4;
+constexpr auto LONGEST_PUBLISH_PAUSE = std::chrono::milliseconds(1000);
+} // namespace
+
+TovListModel::TovListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    publisher.setSingleShot(true);
+    connect(&publisher, &QTimer::timeout, this, &TovListModel::Publish);
+}
+
+void TovListModel::Publish()
+{
+    publisher.stop();
+    if (shown == Count())
+        return;
+    beginInsertRows(QModelIndex(), shown, Count() - 1);
+    shown = Count();
+    endInsertRows();
+}
+
 int TovListModel::Find(std::string_view text) const
 {
     for (std::size_t row = 0; row < items.size(); row++)
@@ -51,8 +74,19 @@ void TovListModel::Insert(int row, std::string text)
 {
     if (metrics)
         widest = std::max(widest, WidthOf(text));
+    if (row == Count()) {
+        items.push_back(std::move(text));
+        if (!publisher.isActive()) {
+            const auto pause = std::min<std::chrono::steady_clock::duration>(
+                PUBLISH_FACTOR * layoutTime, LONGEST_PUBLISH_PAUSE);
+            publisher.start(std::chrono::duration_cast<std::chrono::milliseconds>(pause));
+        }
+        return;
+    }
+    Publish();
     beginInsertRows(QModelIndex(), row, row);
     items.insert(items.begin() + row, std::move(text));
+    shown++;
     endInsertRows();
 }
 
@@ -60,15 +94,19 @@ void TovListModel::RemoveAt(int row)
 {
     if (metrics && WidthOf(At(row)) >= widest)
         widestStale = true;
+    Publish();
     beginRemoveRows(QModelIndex(), row, row);
     items.erase(items.begin() + row);
+    shown--;
     endRemoveRows();
 }
 
 void TovListModel::Clear()
 {
+    publisher.stop();
     beginResetModel();
     items.clear();
+    shown = 0;
     widest = 0;
     widestStale = false;
     endResetModel();
@@ -76,6 +114,7 @@ void TovListModel::Clear()
 
 void TovListModel::Sort()
 {
+    Publish();
     const std::size_t count = items.size();
     std::vector<QString> keys(count);
     for (std::size_t i = 0; i < count; i++)
@@ -119,14 +158,19 @@ int TovListModel::Widest() const
     return widest;
 }
 
-int TovListModel::rowCount(const QModelIndex &parent) const
+// Without the generic checks through rowCount and columnCount: a layout asks for every row.
+QModelIndex TovListModel::index(int row, int column, const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : Count();
+    if (row < 0 || row >= shown || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
 }
+
+int TovListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown; }
 
 QVariant TovListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= Count())
+    if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= shown)
         return {};
     return QString::fromStdString(At(index.row()));
 }
@@ -202,6 +246,7 @@ void TovListView::Select(int row)
         selectionModel()->clearSelection();
         return;
     }
+    model->Publish();
     const QModelIndex index = model->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
@@ -221,6 +266,13 @@ void TovListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     Tracked<QListView>::keyPressEvent(event);
+}
+
+void TovListView::doItemsLayout()
+{
+    const auto start = std::chrono::steady_clock::now();
+    Tracked<QListView>::doItemsLayout();
+    model->LaidOut(std::chrono::steady_clock::now() - start);
 }
 
 void TovListView::updateGeometries()

@@ -2,11 +2,19 @@
 // (one std::string per item, so reading and counting cost O(1) and 100,000 items stay
 // light). Items are all of one height, so the view lays out and scrolls without measuring
 // each. The view turns a selection into "TVls" and a double click or Enter into "TVli".
+//
+// Items appended at the end reach the view in batches: the model shows the view the rows
+// it has published, and publishes the appended ones a while later, after a pause that
+// grows with the time the view took for its last layout (a layout goes over every row).
+// A program that appends a million items thus costs some layouts a second, not one per
+// pause of the event loop. Every other change publishes the pending rows first.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QFontMetrics>
 #include <QListView>
+#include <QTimer>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +23,9 @@
 #include "gui/TovWindow.h"
 #include "platform/View.h"
 
-class TovListModel : public QAbstractListModel {
+class TOV_EXPORT TovListModel : public QAbstractListModel {
   public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TovListModel(QObject *parent);
 
     int Count() const { return static_cast<int>(items.size()); }
     // The text of a row (0-based) in 0 ... Count() - 1.
@@ -32,11 +40,18 @@ class TovListModel : public QAbstractListModel {
     // order. The selection follows its item.
     void Sort();
 
+    // Tells the views of the rows appended since the last time.
+    void Publish();
+    // The time the view took for its last layout, which sets the pause before the next
+    // publication.
+    void LaidOut(std::chrono::steady_clock::duration took) { layoutTime = took; }
+
     // Keeps the pixel width of the widest text in this font (for a horizontal bar).
     void MeasureWith(const QFont &font);
     // The width of the widest text, or 0 when not measured.
     int Widest() const;
 
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
@@ -44,6 +59,10 @@ class TovListModel : public QAbstractListModel {
     int WidthOf(const std::string &text) const;
 
     std::vector<std::string> items;
+    // The rows the views know of: the first `shown` items.
+    int shown = 0;
+    QTimer publisher;
+    std::chrono::steady_clock::duration layoutTime{};
     std::optional<QFontMetrics> metrics;
     mutable int widest = 0;
     // The widest item went; the next question measures every item again.
@@ -70,6 +89,8 @@ class TOV_EXPORT TovListView : public platform::Tracked<QListView>, public TovIt
     void Select(int row);
 
     int SelectedPosition() const override;
+
+    void doItemsLayout() override;
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;

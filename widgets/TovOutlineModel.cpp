@@ -69,6 +69,12 @@ int TovOutlineModel::rowCount(const QModelIndex &parent) const
 
 int TovOutlineModel::columnCount(const QModelIndex &) const { return 1; }
 
+// Asked for every shown row of every layout: without the generic way through rowCount.
+bool TovOutlineModel::hasChildren(const QModelIndex &parent) const
+{
+    return parent.column() <= 0 && !NodeOf(parent)->children.empty();
+}
+
 QVariant TovOutlineModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)

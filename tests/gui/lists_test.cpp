@@ -15,6 +15,7 @@
 
 #include "gui/TovWindow.h"
 #include "tests/gui/harness.h"
+#include "widgets/TovListView.h"
 #include "widgets/TovOutlineModel.h"
 
 namespace {
@@ -339,6 +340,42 @@ print listbox count "LB"
             QVERIFY(!model.IndexAt(-1).isValid());
             QVERIFY(!model.IndexAt(items.Count()).isValid());
         }
+    }
+
+    // Appended rows reach the views in batches; every other change publishes them first,
+    // and the model stays consistent for Qt's model tester throughout.
+    void listModelPublishes()
+    {
+        TovListModel model(nullptr);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int i = 0; i < 5; i++)
+            model.Insert(model.Count(), "item " + std::to_string(i));
+        QCOMPARE(model.Count(), 5);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.At(4), std::string("item 4"));
+        QTRY_COMPARE(model.rowCount(), 5); // published when the event loop runs
+        model.Insert(model.Count(), "b");
+        model.Insert(model.Count(), "a");
+        QCOMPARE(model.rowCount(), 5);
+        model.Insert(0, "first"); // not an append: the pending rows go first
+        QCOMPARE(model.rowCount(), 8);
+        QCOMPARE(model.index(0, 0).data().toString(), QString("first"));
+        model.Insert(model.Count(), "c");
+        model.RemoveAt(1);
+        QCOMPARE(model.rowCount(), 8);
+        model.Insert(model.Count(), "B");
+        model.Sort();
+        QCOMPARE(model.rowCount(), 9);
+        QCOMPARE(model.index(0, 0).data().toString(), QString("a"));
+        QCOMPARE(model.index(1, 0).data().toString(), QString("b"));
+        QCOMPARE(model.index(2, 0).data().toString(), QString("B"));
+        QVERIFY(!model.index(9, 0).isValid());
+        model.Insert(model.Count(), "d");
+        model.Clear();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.Count(), 0);
+        QTest::qWait(20);
+        QCOMPARE(model.rowCount(), 0);
     }
 
     // The first of several items of one text in full-list order is found, also after the
