@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +62,25 @@ namespace {
 std::string utf8(const QString &text) { return text.toStdString(); }
 
 std::string nameOf(const QObject *object) { return object ? utf8(object->objectName()) : ""; }
+
+// The text of a chosen menu item: the name of the view that holds the menu bar, the titles
+// of the item's menu and of the menus above it (property "tovTitle"), then the item's
+// label (property "tovLabel"), separated by colons. Nothing when the item is in no menu bar.
+std::string menuItemText(const QAction *item)
+{
+    std::string titles;
+    QObject *menu = item->parent();
+    while (auto *inside = qobject_cast<QMenu *>(menu)) {
+        titles = inside->property("tovTitle").toByteArray().toStdString() + ":" + titles;
+        menu = inside->parent();
+    }
+    auto *bar = qobject_cast<QMenuBar *>(menu);
+    if (!bar || !bar->parentWidget())
+        return std::string();
+    return nameOf(bar->parentWidget()) + ":" + titles +
+           item->property("tovLabel").toByteArray().toStdString() + "|";
+}
+
 } // namespace
 
 void TovWindow::MessageReceived(const char *code, QObject *source, const QString &text)
@@ -86,14 +107,8 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
         auto *box = qobject_cast<QComboBox *>(source);
         out += sender + ":" + utf8(box && text.isNull() ? box->currentText() : text) + "|";
     } else if (!std::strcmp(code, "TVme") || !std::strcmp(code, "TVsu")) {
-        auto *action = qobject_cast<QAction *>(source);
-        if (!action)
-            return;
-        out += utf8(action->property("tovHolder").toString()) + ":" +
-               utf8(action->property("tovMenu").toString()) + ":";
-        if (!std::strcmp(code, "TVsu"))
-            out += utf8(action->property("tovSubmenu").toString()) + ":";
-        out += utf8(action->text()) + "|";
+        if (auto *action = qobject_cast<QAction *>(source))
+            out += menuItemText(action);
     } else if (!std::strcmp(code, "TVli") || !std::strcmp(code, "TVls") ||
                !std::strcmp(code, "TVti") || !std::strcmp(code, "TVts")) {
         // Lists and trees alike: a tree box reports the position in its full list.

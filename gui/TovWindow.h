@@ -46,7 +46,8 @@ class TOV_EXPORT TovWindow : public platform::Window {
     // A control of the window was invoked: appends the text of its message code
     // ("TVbu", "TVcb", ...) to the window buffer. `source` is the control (or menu action,
     // list or tree box, drop box) that sent it; shortcuts carry their text in `text`, and a
-    // drop box the label of the item chosen.
+    // drop box the label of the item chosen. A menu item names itself by its property
+    // "tovLabel" and its menus by their "tovTitle".
     void MessageReceived(const char *code, QObject *source, const QString &text = QString());
 
   protected:
