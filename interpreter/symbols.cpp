@@ -467,16 +467,19 @@ void pushstrsym(command *cmd)
     symbol *sym = cached_symbol(cmd, sySTRING);
     if (fast_paths() && push_string_shortcut && push_string_shortcut(cmd, sym))
         return;
-    push_string(symbol_string(sym));
+    push_string(symbol_string(sym), symbol_length(sym));
 }
 
 // Pops a string into the variable, replacing its old one. Advances.
 void popstrsym(command *cmd)
 {
-    char *text = pop_string_owned();
-    symbol *sym = cached_symbol(cmd, sySTRING);
-    my_free(sym->pointer);
-    sym->pointer = text;
+    stackentry *entry = pop(stSTRING);
+    auto *text = static_cast<char *>(entry->pointer);
+    const std::size_t length = entry_length(entry);
+    entry->pointer = nullptr;
+    if (!text)
+        text = my_strdup("");
+    set_symbol_string(cached_symbol(cmd, sySTRING), text, length);
 }
 
 // Pushes the variable's own string (no copy) for in-place changes; the consumer clears the
@@ -487,6 +490,8 @@ void pushstrptr(command *cmd)
     symbol *sym = cached_symbol(cmd, sySTRING);
     if (!sym->pointer)
         sym->pointer = my_strdup("");
+    // The consumer changes the text in place: token$ shortens it.
+    sym->length = NO_LENGTH;
     stackentry *entry = push();
     entry->type = stSTRING;
     entry->pointer = sym->pointer;
@@ -836,4 +841,5 @@ void create_predefined_symbols()
     symbol *os = get_sym("tovos$", sySTRING, amADD_GLOBAL);
     my_free(os->pointer);
     os->pointer = my_strdup("BeOS");
+    os->length = 4;
 }

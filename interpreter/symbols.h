@@ -2,6 +2,7 @@
 // and the variable commands that cache their symbol in the command.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "interpreter/diagnostics.h"
@@ -18,6 +19,9 @@ constexpr int amSEARCH = 0, amSEARCH_PRE = 1, amADD_LOCAL = 2, amADD_GLOBAL = 3,
 
 struct symbol {
     int type;
+    // The length of a string variable's text, or NO_LENGTH; read only while `pointer` is
+    // set, so a record that drops its string needs no update.
+    int length;
     symbol *link;
     symbol *next;
     char *name;
@@ -256,6 +260,22 @@ inline void popsymlist()
 void freesym(symbol *sym);
 // Value of a string variable: its string, or "" when it has none yet.
 const char *symbol_string(const symbol *sym);
+// The length of a string variable's text: the one it keeps, else measured.
+inline std::size_t symbol_length(const symbol *sym)
+{
+    if (!sym->pointer)
+        return 0;
+    if (sym->length >= 0)
+        return static_cast<std::size_t>(sym->length);
+    return std::strlen(static_cast<const char *>(sym->pointer));
+}
+// Gives a string variable `text` (owned, or null) of that length, freeing its old text.
+inline void set_symbol_string(symbol *sym, char *text, std::size_t length)
+{
+    my_free(sym->pointer);
+    sym->pointer = text;
+    sym->length = static_cast<int>(length);
+}
 
 void create_makelocal(const char *name, int type);
 void create_makestatic(const char *name, int type);
@@ -380,6 +400,7 @@ template <bool with_strings>
             block[i].value = e->value;
         } else {
             auto *text = static_cast<char *>(e->pointer);
+            block[i].length = static_cast<int>(entry_length(e));
             e->pointer = nullptr;
             block[i].pointer = text ? text : my_strdup("");
         }
