@@ -2,6 +2,7 @@
 // `symbol` field; subroutines clear those caches on entry and exit.
 #include "interpreter/symbols.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -730,10 +731,8 @@ call_plan no_plan;
 
 call_plan::~call_plan()
 {
-    while (symbol *block = spares) {
-        spares = static_cast<symbol *>(block->pointer);
-        free_record_block(this, block);
-    }
+    for (const chunk &c : chunks)
+        my_free(c.blocks);
 }
 
 namespace {
@@ -756,7 +755,6 @@ std::unique_ptr<call_plan> make_plan(command *entry)
     auto plan = std::make_unique<call_plan>();
     plan->params = (shape - 1) / 2;
     plan->numbers_only = true;
-    plan->spare_limit = SPARE_LIMIT / (plan->params + 1);
     plan->kinds.push_back(syNUMBER);
     plan->keys.push_back(count->tag);
     plan->names.push_back(static_cast<const char *>(count->pointer));
@@ -790,26 +788,73 @@ call_plan *plan_call(command *entry)
     return result;
 }
 
-symbol *new_record_block(call_plan *plan)
+namespace {
+// Chunks start small, since most subroutines never nest deeply, and grow to this many blocks.
+constexpr std::size_t FIRST_CHUNK_BLOCKS = 8, LAST_CHUNK_BLOCKS = 8192;
+
+symbol *new_record_chunk(call_plan *plan, std::size_t count)
 {
     // A failed allocation names the subroutine's line.
     current = plan->numparam;
-    const int records = plan->params + 1;
-    auto *block = static_cast<symbol *>(my_malloc(sizeof(symbol) * records));
-    for (int i = 0; i < records; i++) {
-        symbol *sym = block + i;
-        sym->type = plan->kinds[i];
-        sym->link = nullptr;
-        sym->next = i + 1 < records ? sym + 1 : nullptr;
-        sym->name = my_strdup(plan->names[i]);
-        sym->pointer = nullptr;
-        sym->value = 0;
-        sym->name_room = static_cast<unsigned>(std::strlen(sym->name) + 1);
-        sym->key = plan->keys[i];
-        sym->owner = nullptr;
-        sym->shadow = nullptr;
+    const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
+    auto *blocks = static_cast<symbol *>(my_malloc(sizeof(symbol) * records * count));
+    for (std::size_t b = 0; b < count; b++) {
+        for (std::size_t i = 0; i < records; i++) {
+            symbol *sym = blocks + b * records + i;
+            sym->type = plan->kinds[i];
+            sym->length = NO_LENGTH;
+            sym->link = nullptr;
+            sym->next = i + 1 < records ? sym + 1 : nullptr;
+            // The entry commands keep the names for the whole run; a block's records are
+            // never pooled or renamed, so they borrow them.
+            sym->name = const_cast<char *>(plan->names[i]);
+            sym->pointer = nullptr;
+            sym->value = 0;
+            sym->name_room = 0;
+            sym->key = plan->keys[i];
+            sym->owner = nullptr;
+            sym->shadow = nullptr;
+        }
     }
-    return block;
+    return blocks;
+}
+
+void use_record_chunk(call_plan *plan, std::size_t index, bool full)
+{
+    const call_plan::chunk &c = plan->chunks[index];
+    const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
+    plan->in_use = index;
+    plan->base = c.blocks;
+    plan->end = c.blocks + c.count * records;
+    plan->top = full ? plan->end : plan->base;
+}
+} // namespace
+
+void next_record_chunk(call_plan *plan)
+{
+    const std::size_t index = plan->base ? plan->in_use + 1 : 0;
+    if (index == plan->chunks.size()) {
+        const std::size_t count =
+            index == 0 ? FIRST_CHUNK_BLOCKS
+                       : std::min(2 * plan->chunks.back().count, LAST_CHUNK_BLOCKS);
+        plan->chunks.push_back({new_record_chunk(plan, count), count});
+    }
+    use_record_chunk(plan, index, false);
+}
+
+void previous_record_chunk(call_plan *plan)
+{
+    use_record_chunk(plan, plan->in_use - 1, true);
+    while (plan->chunks.size() > plan->in_use + 2) {
+        my_free(plan->chunks.back().blocks);
+        plan->chunks.pop_back();
+    }
+}
+
+void record_blocks_out_of_order()
+{
+    error(eFATAL, "internal error: subroutine records given back out of order");
+    leave_interpreter(1); // not reached: a fatal error ends the run
 }
 
 command *enter_call_with_strings(command *call, call_plan *plan)
@@ -825,13 +870,6 @@ void release_block_strings(call_plan *plan, symbol *block)
             block[i].pointer = nullptr;
         }
     }
-}
-
-void free_record_block(call_plan *plan, symbol *block)
-{
-    for (int i = 0; i <= plan->params; i++)
-        my_free(block[i].name);
-    my_free(block);
 }
 
 void create_predefined_symbols()

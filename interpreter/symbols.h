@@ -63,11 +63,19 @@ struct call_plan {
     command *clear;          // the opening CLEARREFS
     command *numparam;       // where an allocation failure is reported
     command *body;           // the command after the marker's POP
-    // Blocks given back, for the next calls: linked through their first record's pointer,
-    // which a number's record does not use otherwise.
-    symbol *spares = nullptr;
-    int spare_count = 0;
-    int spare_limit = 0; // as many records as the pool of single records may keep
+    // The blocks of the calls under way, one after the other in chunks made once: calls
+    // nest, so blocks are given back in the reverse order of their taking, and a call takes
+    // the next block of the chunk in use (`top`, up to `end`). A chunk (its records linked
+    // and named) lives while a call uses it and one more is kept ahead, so a recursion
+    // that goes up and down across a chunk's end allocates nothing, and one that returns
+    // from a great depth gives its memory back.
+    struct chunk {
+        symbol *blocks;
+        std::size_t count; // blocks in the chunk
+    };
+    std::vector<chunk> chunks;
+    std::size_t in_use = 0; // the chunk `top` lies in, once there is one
+    symbol *base = nullptr, *top = nullptr, *end = nullptr;
     ~call_plan();
 };
 
@@ -76,11 +84,13 @@ extern call_plan no_plan;
 // The plan of the subroutine whose PUSHSYMLIST is `entry`, worked out once and kept in the
 // command's `pointer`; no_plan when its entry is of another shape.
 call_plan *plan_call(command *entry);
-// A new block of the plan's records, linked and named; its values, owners and shadows are
-// the caller's to set.
-symbol *new_record_block(call_plan *plan);
-// Frees a block that no spare place is left for.
-void free_record_block(call_plan *plan, symbol *block);
+// Makes the next chunk the one in use, allocating it on its first use.
+void next_record_chunk(call_plan *plan);
+// Makes the chunk before the one in use (which is empty now) the one in use, and frees the
+// chunks past the one it keeps ahead.
+void previous_record_chunk(call_plan *plan);
+// Ends the run when a block given back is not the one taken last.
+[[noreturn]] void record_blocks_out_of_order();
 
 symbol *get_sym(const char *name, int type, int mode);
 // The number of a name: names are compared by these numbers, so a lookup costs no string
@@ -162,16 +172,14 @@ inline void pushsymlist()
     symhead = list;
 }
 
-// Keeps a block whose list was popped for the next call, as far as the cap allows.
+// Gives back the block of the call whose list was popped: the one taken last.
 [[gnu::always_inline]] inline void give_back_block(call_plan *plan, symbol *block)
 {
-    if (plan->spare_count < plan->spare_limit) {
-        block->pointer = plan->spares;
-        plan->spares = block;
-        plan->spare_count++;
-    } else {
-        free_record_block(plan, block);
-    }
+    plan->top -= plan->params + 1;
+    if (block != plan->top)
+        record_blocks_out_of_order();
+    if (plan->top == plan->base && plan->in_use > 0)
+        previous_record_chunk(plan);
 }
 
 // Releases the symbols of `list` (what they own, their places in the local index, their
@@ -335,15 +343,14 @@ inline void clearrefs(command *cmd)
     clear_refs_collected(cmd);
 }
 
-// A block for a new call of the plan: a spare one, else a new one.
+// The block for a new call of the plan, linked and named; its values, owners and shadows
+// are the caller's to set.
 [[gnu::always_inline]] inline symbol *take_record_block(call_plan *plan)
 {
-    symbol *block = plan->spares;
-    if (!block)
-        return new_record_block(plan);
-    plan->spares = static_cast<symbol *>(block->pointer);
-    plan->spare_count--;
-    block->pointer = nullptr;
+    if (plan->top == plan->end)
+        next_record_chunk(plan);
+    symbol *block = plan->top;
+    plan->top += plan->params + 1;
     return block;
 }
 
