@@ -19,6 +19,7 @@
 #include "interpreter/subroutines.h"
 
 symstack *symroot, *symhead;
+long call_depth, max_call_depth = DEFAULT_MAX_CALL_DEPTH;
 symbol **local_index;
 unsigned local_index_size;
 
@@ -333,6 +334,7 @@ namespace {
 [[gnu::noinline]] void start_run(symstack *list)
 {
     symroot = list;
+    call_depth = 0;
     for (auto &index : global_index)
         index.clear();
     key_table.clear();
@@ -379,6 +381,22 @@ void pushsymlist_full()
     else
         start_run(list);
     symhead = list;
+    if (list != symroot && ++call_depth > max_call_depth)
+        call_depth_exceeded();
+}
+
+void call_depth_exceeded()
+{
+    // The message names the line of the call, whichever way the call was entered: its
+    // address is the first one below the arguments.
+    for (stackentry *e = stackhead->next; e && e != stackroot; e = e->next) {
+        if (e->type == stRETADDCALL) {
+            current = static_cast<command *>(e->pointer);
+            break;
+        }
+    }
+    errorf(eFATAL, "subroutine calls nested deeper than %ld levels", max_call_depth);
+    leave_interpreter(1); // not reached: a fatal error ends the run
 }
 
 void popsymlist_full()
@@ -388,6 +406,7 @@ void popsymlist_full()
         return;
     const bool traced = debugging();
     const int count = release_locals(list, traced);
+    call_depth--;
     if (traced)
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
     symhead = list->outer;

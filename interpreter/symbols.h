@@ -153,6 +153,14 @@ void free_symbol_records(symbol *first);
 void pushsymlist_full();
 void popsymlist_full();
 
+// The lists above the global one (the calls under way), and the most there may be: a
+// runaway recursion ends with a fatal message instead of taking the machine's memory.
+// TOV_MAX_DEPTH in the environment sets the limit.
+constexpr long DEFAULT_MAX_CALL_DEPTH = 2000000;
+extern long call_depth, max_call_depth;
+// Reports that the calls nest deeper than max_call_depth; does not return.
+[[noreturn]] void call_depth_exceeded();
+
 // Appends a new empty list inside the innermost one. Inline (as popsymlist), so that the
 // executor's own forms of PUSHSYMLIST and POPSYMLIST run without a call.
 inline void pushsymlist()
@@ -170,6 +178,8 @@ inline void pushsymlist()
     list->plan = nullptr;
     symhead->inner = list;
     symhead = list;
+    if (++call_depth > max_call_depth)
+        call_depth_exceeded();
 }
 
 // Gives back the block of the call whose list was popped: the one taken last.
@@ -238,6 +248,7 @@ void release_block_strings(call_plan *plan, symbol *block);
     if (!plan->numbers_only)
         release_block_strings(plan, list->first);
     give_back_block(plan, list->first);
+    call_depth--;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = spare_records.lists;
@@ -259,6 +270,7 @@ inline void popsymlist()
     if (close_planned_list())
         return;
     release_locals(list, false);
+    call_depth--;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = spare_records.lists;
