@@ -462,7 +462,7 @@ next: tEOPROG { report_eof("next", missing_next, missing_next_line); YYABORT; }
   ;
 
 next_symbol: %empty { next_matches(nullptr); }
-  | tSYMBOL { next_matches($1); if (errorlevel <= eERROR) YYABORT; my_free($1); }
+  | tSYMBOL { next_matches($1); my_free($1); if (errorlevel <= eERROR) YYABORT; }
   ;
 
 while_loop: tWHILE { loop_start(); opened(&missing_wend, &missing_wend_line); pushgoto(); }
@@ -779,7 +779,55 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET expression ',' string_expression { emit(cG_DRAWSET2); }
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
+  | gui_bitmap_statement
+  | gui_menu_statement
+  | gui_service_statement
   | gui_unprovided_statement
+  ;
+
+// Off-screen bitmaps, icons, the screen and canvases.
+gui_bitmap_statement: tBITMAP expression ',' expression ',' string_expression { emit(cG_BITMAP); }
+  | tBITMAP tGETNUM expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPGET); }
+  | tBITMAP tGETNUM expression ',' string_expression ',' string_expression { emit(cG_BITMAPGET2); }
+  | tBITMAP tGETNUM string_expression ',' string_expression ',' string_expression { emit(cG_BITMAPGETICON); }
+  | tDRAW tBITMAP expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPDRAW); }
+  | tDRAW tBITMAP corners ',' string_expression ',' string_expression ',' string_expression
+        { emit(cG_BITMAPDRAW2); }
+  | tBITMAP tREMOVE string_expression { emit(cG_BITMAPREMOVE); }
+  | tSCREENSHOT expression ',' expression to expression ',' expression ',' string_expression
+        { emit(cG_SCREENSHOT); }
+  | tCANVAS expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_CANVAS); }
+  ;
+
+// The corners x1,y1 TO x2,y2 where a form with a point, x,y, competes: TO written as a
+// comma is told apart only by what follows, so the comma is not reduced to `to` early.
+corners: expression ',' expression ',' expression ',' expression
+  | expression ',' expression tTO expression ',' expression
+  ;
+
+// Menus, submenus and window shortcuts.
+gui_menu_statement: tMENU string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_CREATEMENU); }
+  | tMENU tSET string_expression ',' expression ',' string_expression { emit(cG_MENU2); }
+  | tMENU tSET string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_MENU3); }
+  | tSUBMENU string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_SUBMENU1); }
+  | tSUBMENU tSET string_expression ',' string_expression ',' expression ',' string_expression
+        { emit(cG_SUBMENU2); }
+  | tSUBMENU tSET string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression { emit(cG_SUBMENU3); }
+  | tSHORTCUT string_expression ',' string_expression ',' string_expression { emit(cG_SHORTCUT); }
+  ;
+
+// Alerts, the clipboard and page setup.
+gui_service_statement: tALERT string_expression ',' string_expression ',' string_expression
+        { emit(cG_CREATEALERT); }
+  | tCLIPBOARD tCOPY string_expression { emit(cG_CLIPBOARDCOPY); }
+  | tPRINTER tSETUP string_expression { emit(cG_PRINTERCONFIG); }
   ;
 
 // Statements this build accepts but does not provide: they stop the program when they run.
@@ -869,6 +917,35 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSPLITVIEW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fSPLITVIEWGET); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
+  | gui_bitmap_numeric_function
+  | gui_service_numeric_function
+  ;
+gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE corners ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fDRAWIMAGE2); }
+  | tDRAW tIMAGE '(' corners ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE2); }
+  | tBITMAP tSAVE string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fBITMAPSAVE); }
+  | tBITMAP tSAVE '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fBITMAPSAVE); }
+  | tSVG expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWSVG); }
+  | tSVG '(' expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ')' { create_function(fDRAWSVG); }
+  ;
+// The button chosen in an alert, and the result code of printing a view.
+gui_service_numeric_function: tALERT string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression %prec UMINUS { create_function(fALERT); }
+  | tALERT '(' string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression ')' { create_function(fALERT); }
+  | tPRINTER string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fPRINTER); }
+  | tPRINTER '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fPRINTER); }
   ;
 gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tMESSAGE '(' ')' { create_function(fMESSAGE); }
@@ -888,6 +965,15 @@ gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tCOLUMNBOX tGET string_expression ',' expression ',' expression %prec UMINUS { create_function(fCOLUMNBOXGET); }
   | tCOLUMNBOX tGET '(' string_expression ',' expression ',' expression ')' { create_function(fCOLUMNBOXGET); }
   | tCALENDAR tGET string_expression %prec UMINUS { create_function(fCALENDARGET); }
+  | gui_menu_string_function
+  ;
+// The entry chosen in a pop-up menu, and the text on the clipboard.
+gui_menu_string_function: tPOPUPMENU expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fPOPUPMENU); }
+  | tPOPUPMENU '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fPOPUPMENU); }
+  | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
+  | tCLIPBOARD tPASTE '(' ')' { create_function(fCLIPBOARDPASTE); }
   ;
 // ---- End of the user-interface rules -------------------------------------------------------
 

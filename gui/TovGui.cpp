@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <algorithm>
 
+#include "gui/TovBitmap.h"
+#include "gui/TovBitmapView.h"
 #include "gui/TovInterface.h"
 #include "gui/TovScripting.h"
 #include "gui/TovView.h"
@@ -93,17 +96,29 @@ TovView *TovGui::RegisteredDrawView(const char *id)
 
 OffscreenTarget *TovGui::FindOffscreen(const char *id)
 {
-    for (OffscreenTarget *target : offscreenTargets)
-        if (target->Has(id))
-            return target;
+    if (TovBitmap *bitmap = FindBitmap(id))
+        return bitmap;
+    return FindCanvas(id);
+}
+
+TovBitmap *TovGui::FindBitmap(const char *id)
+{
+    for (const std::unique_ptr<TovBitmap> &bitmap : bitmapList)
+        if (bitmap->Has(id))
+            return bitmap.get();
     return nullptr;
 }
 
-TovView *TovGui::FindDrawTarget(const char *id, const char *kind)
+TovBitmapView *TovGui::FindCanvas(const char *id)
 {
-    if (TovView *view = RegisteredDrawView(id))
-        return view;
-    Error(id, kind);
+    for (const QPointer<TovBitmapView> &canvas : canvasList) {
+        if (!canvas || !canvas->Has(id))
+            continue;
+        if (!canvas->Window())
+            ErrorGen(gui_text::UNABLE_TO_LOCK);
+        return canvas.data();
+    }
+    return nullptr;
 }
 
 // --- The queue ------------------------------------------------------------------------
@@ -159,6 +174,16 @@ void TovGui::Unregister(QWidget *view)
 
 void TovGui::RemoveChild(QWidget *child)
 {
+    // A menu bar goes whole, its open menus hidden first: its menus are no views, and a
+    // menu deleted on its own would leave the bar a dangling entry.
+    if (auto *bar = qobject_cast<QMenuBar *>(child)) {
+        for (QMenu *menu : bar->findChildren<QMenu *>())
+            menu->hide();
+        bar->hide();
+        bar->setParent(nullptr);
+        delete bar;
+        return;
+    }
     for (QObject *object : child->children())
         if (auto *grand = qobject_cast<QWidget *>(object))
             if (viewList.ViewNum(grand->objectName().toUtf8().constData()) >= 0) {
@@ -169,8 +194,6 @@ void TovGui::RemoveChild(QWidget *child)
     Unregister(child);
     if (auto *view = dynamic_cast<TovView *>(child))
         view->drawList.clear();
-    if (auto *bar = qobject_cast<QMenuBar *>(child))
-        bar->hide();
     child->setParent(nullptr);
     delete child;
 }

@@ -40,6 +40,14 @@ QColor opaqueIn(platform::DrawingMode mode, QColor colour)
 
 } // namespace
 
+void paintPicture(QPainter &painter, const QImage &picture, bool scaled, QPointF p1, QPointF p2)
+{
+    if (scaled)
+        painter.drawImage(QRectF(p1, p2).normalized().adjusted(0, 0, 1, 1), picture);
+    else
+        painter.drawImage(p1, picture);
+}
+
 void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
 {
     using platform::coordinate;
@@ -109,12 +117,9 @@ void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
         painter.drawPath(curve());
         break;
     case drBITMAP:
-        if (r.bitmap)
-            painter.drawImage(p1, *r.bitmap);
-        break;
     case drBITMAP_RECT:
         if (r.bitmap)
-            painter.drawImage(QRectF(p1, p2).normalized().adjusted(0, 0, 1, 1), *r.bitmap);
+            paintPicture(painter, *r.bitmap, r.kind == drBITMAP_RECT, p1, p2);
         break;
     case drFONT:
         painter.setFont(r.font);

@@ -48,6 +48,9 @@ struct PaintState {
 
 // Paints one record as a repaint replays it; off-screen targets paint with it at once.
 void paintRecord(QPainter &painter, const DrawRecord &record, PaintState &state);
+// Paints a picture with its left-top corner at p1, or scaled into the rectangle from p1 to
+// p2 (both corners inclusive), with the painter's composition mode.
+void paintPicture(QPainter &painter, const QImage &picture, bool scaled, QPointF p1, QPointF p2);
 
 class TOV_EXPORT TovView : public platform::View {
   public:

@@ -172,3 +172,6 @@ int ti_WindowCount(TovInterface *app) { return app->WindowCount(); }
 double ti_DrawGetPoint(double, double, const char *, const char *, TovInterface *) { return 0; }
 
 int ti_IsComputerOn(TovInterface *) { return 1; }
+
+// SVG x1,y1 TO x2,y2, file$, view$ draws nothing and always gives 2.
+int ti_CreateSVG(double, double, double, double, const char *, const char *, TovInterface *) { return 2; }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "gui/messages.h"
+#include "gui/TovBitmapView.h"
 #include "gui/TovGui.h"
 #include "gui/TovView.h"
 #include "gui/statements.h"
@@ -281,8 +282,14 @@ namespace {
 // Text width or the font's height in a view or canvas (kind "VIEW or CANVAS").
 double drawGet(TovGui &gui, const char *option, const char *text, const char *id)
 {
-    TovView *view = gui.FindDrawTarget(id, gui_text::KIND_VIEW_OR_CANVAS);
-    const QFontMetricsF metrics(view->currentFont);
+    QFont font;
+    if (TovView *view = gui.RegisteredDrawView(id))
+        font = view->currentFont;
+    else if (TovBitmapView *canvas = gui.FindCanvas(id))
+        font = canvas->Font();
+    else
+        gui.Error(id, gui_text::KIND_VIEW_OR_CANVAS);
+    const QFontMetricsF metrics(font);
     switch (last_match(option, options::draw_get)) {
     case options::dgTEXT_WIDTH:
         return metrics.horizontalAdvance(QString::fromUtf8(text ? text : ""));

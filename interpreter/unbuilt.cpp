@@ -13,29 +13,18 @@ void unavailable(const command *cmd)
 
 
 // The user-interface statements.
-void gui_bitmap(command *cmd) { unavailable(cmd); }
 void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw2(command *cmd) { unavailable(cmd); }
-void gui_bitmapget(command *cmd) { unavailable(cmd); }
-void gui_bitmapget2(command *cmd) { unavailable(cmd); }
-void gui_bitmapgeticon(command *cmd) { unavailable(cmd); }
-void gui_bitmapremove(command *cmd) { unavailable(cmd); }
 void gui_buttonimage(command *cmd) { unavailable(cmd); }
-void gui_canvas(command *cmd) { unavailable(cmd); }
 void gui_checkboximage(command *cmd) { unavailable(cmd); }
 void gui_checkboxset(command *cmd) { unavailable(cmd); }
 void gui_clearitems(command *cmd) { unavailable(cmd); }
-void gui_clipboardcopy(command *cmd) { unavailable(cmd); }
 void gui_colorcontrol1(command *cmd) { unavailable(cmd); }
 void gui_colorcontrol2(command *cmd) { unavailable(cmd); }
-void gui_createalert(command *cmd) { unavailable(cmd); }
 void gui_createbutton(command *cmd) { unavailable(cmd); }
 void gui_createcheckbox(command *cmd) { unavailable(cmd); }
 void gui_createdropbox(command *cmd) { unavailable(cmd); }
 void gui_createitem(command *cmd) { unavailable(cmd); }
 void gui_createlistbox(command *cmd) { unavailable(cmd); }
-void gui_createmenu(command *cmd) { unavailable(cmd); }
 void gui_createradiobutton(command *cmd) { unavailable(cmd); }
 void gui_createtext(command *cmd) { unavailable(cmd); }
 void gui_createtextcontrol(command *cmd) { unavailable(cmd); }
@@ -48,21 +37,16 @@ void gui_listboxadd2(command *cmd) { unavailable(cmd); }
 void gui_listboxremove(command *cmd) { unavailable(cmd); }
 void gui_listboxselect(command *cmd) { unavailable(cmd); }
 void gui_listsort(command *cmd) { unavailable(cmd); }
-void gui_menu2(command *cmd) { unavailable(cmd); }
-void gui_menu3(command *cmd) { unavailable(cmd); }
 void gui_option1(command *cmd) { unavailable(cmd); }
 void gui_option2(command *cmd) { unavailable(cmd); }
 void gui_option3(command *cmd) { unavailable(cmd); }
 void gui_option4(command *cmd) { unavailable(cmd); }
 void gui_option5(command *cmd) { unavailable(cmd); }
-void gui_printerconfig(command *cmd) { unavailable(cmd); }
 void gui_radioset(command *cmd) { unavailable(cmd); }
 void gui_removeitem(command *cmd) { unavailable(cmd); }
-void gui_screenshot(command *cmd) { unavailable(cmd); }
 void gui_scrollbar(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset1(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset2(command *cmd) { unavailable(cmd); }
-void gui_shortcut(command *cmd) { unavailable(cmd); }
 void gui_slider1(command *cmd) { unavailable(cmd); }
 void gui_slider2(command *cmd) { unavailable(cmd); }
 void gui_slider3(command *cmd) { unavailable(cmd); }
@@ -71,9 +55,6 @@ void gui_slider5(command *cmd) { unavailable(cmd); }
 void gui_slider6(command *cmd) { unavailable(cmd); }
 void gui_statusbar(command *cmd) { unavailable(cmd); }
 void gui_statusbarset(command *cmd) { unavailable(cmd); }
-void gui_submenu1(command *cmd) { unavailable(cmd); }
-void gui_submenu2(command *cmd) { unavailable(cmd); }
-void gui_submenu3(command *cmd) { unavailable(cmd); }
 void gui_text2(command *cmd) { unavailable(cmd); }
 void gui_textalign(command *cmd) { unavailable(cmd); }
 void gui_textcontrol2(command *cmd) { unavailable(cmd); }

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "gui/TovBitmap.h"
 #include "gui/TovGui.h"
 #include "gui/TovInterface.h"
 #include "gui/TovView.h"
@@ -512,37 +513,26 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         WAIT_END(program);
     }
 
-    // Drawing on a target that is not a registered view: the off-screen target paints each
-    // record at once; BGColor is not an option for it.
+    // Drawing on a target that is not a registered view: the bitmap's drawing view paints
+    // each record at once; BGColor is not an option for it.
     void offscreenTarget()
     {
-        struct Recorder : OffscreenTarget {
-            QStringList painted;
-            bool Has(const char *id) const override { return QString(id) == "BMP"; }
-            void Paint(const DrawRecord &record) override
-            {
-                painted << QString("%1:%2,%3,%4").arg(record.kind).arg(record.red).arg(record.green).arg(record.blue);
-            }
-        } recorder;
         Program program(R"(
-window open 0,0 to 99,99, "W", "Target"
-print "ready"
-repeat
-  m$ = message$
-until (instr(m$, "W:_QuitRequested|") > 0)
+bitmap 10, 10, "BMP"
 draw set "highcolor", 1, 2, 3, "BMP"
 draw rect 0,0 to 5,5, "BMP"
 draw set "system-bold", "BMP"
 print "painted"
 draw set "bgcolor", 0, 0, 0, "BMP"
 )");
-        WAIT_FOR("ready");
-        program.application()->gui->offscreenTargets.push_back(&recorder);
-        Program::window("Target")->close();
         WAIT_END(program);
-        QCOMPARE(recorder.painted, QStringList({"6:1,2,3", "5:0,0,0", "12:0,0,0"}));
         QVERIFY(Program::output().contains("painted"));
         QCOMPARE(program.exitCode(), -1); // "Unknown option"
+        QCOMPARE(program.application()->gui->bitmapList.size(), 1u);
+        const TovBitmap *bitmap = program.application()->gui->bitmapList.front().get();
+        QCOMPARE(bitmap->pixels.pixel(5, 5), qRgba(1, 2, 3, 255));
+        QCOMPARE(bitmap->pixels.pixel(6, 6), qRgba(255, 255, 255, 0));
+        QCOMPARE(bitmap->font.bold(), true);
     }
 
     // A run that ends while a window is open asks for RETURN on standard output and waits

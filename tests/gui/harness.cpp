@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <fcntl.h>
@@ -84,6 +85,8 @@ Program::~Program()
     if (!app->interpreterFinished) {
         std::fprintf(stderr, "the program did not finish\n");
         std::fflush(nullptr);
+        // The copying thread still has to pass on the failure that QtTest just printed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         _exit(1);
     }
 }
