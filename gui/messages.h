@@ -30,6 +30,9 @@ constexpr const char *KIND_SLIDER = "SLIDER";
 constexpr const char *KIND_COLORCONTROL = "COLORCONTROL";
 constexpr const char *KIND_STATUSBAR = "STATUSBAR";
 constexpr const char *KIND_SCROLLBAR = "SCROLLBAR";
+constexpr const char *KIND_LISTBOX = "LISTBOX";
+constexpr const char *KIND_DROPBOX = "DROPBOX";
+constexpr const char *KIND_TREEBOX = "TREEBOX";
 constexpr const char *KIND_BITMAP = "BITMAP";
 constexpr const char *KIND_BITMAP_OR_CANVAS = "BITMAP or CANVAS";
 } // namespace gui_text

@@ -14,32 +14,6 @@ void unavailable(const command *cmd)
 
 // The user-interface statements.
 void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
-void gui_clearitems(command *cmd) { unavailable(cmd); }
-void gui_createdropbox(command *cmd) { unavailable(cmd); }
-void gui_createitem(command *cmd) { unavailable(cmd); }
-void gui_createlistbox(command *cmd) { unavailable(cmd); }
-void gui_dropboxclear(command *cmd) { unavailable(cmd); }
-void gui_dropboxremove(command *cmd) { unavailable(cmd); }
-void gui_dropboxselect(command *cmd) { unavailable(cmd); }
-void gui_listboxadd1(command *cmd) { unavailable(cmd); }
-void gui_listboxadd2(command *cmd) { unavailable(cmd); }
-void gui_listboxremove(command *cmd) { unavailable(cmd); }
-void gui_listboxselect(command *cmd) { unavailable(cmd); }
-void gui_listsort(command *cmd) { unavailable(cmd); }
-void gui_removeitem(command *cmd) { unavailable(cmd); }
-void gui_treebox1(command *cmd) { unavailable(cmd); }
-void gui_treebox10(command *cmd) { unavailable(cmd); }
-void gui_treebox11(command *cmd) { unavailable(cmd); }
-void gui_treebox12(command *cmd) { unavailable(cmd); }
-void gui_treebox13(command *cmd) { unavailable(cmd); }
-void gui_treebox2(command *cmd) { unavailable(cmd); }
-void gui_treebox3(command *cmd) { unavailable(cmd); }
-void gui_treebox4(command *cmd) { unavailable(cmd); }
-void gui_treebox5(command *cmd) { unavailable(cmd); }
-void gui_treebox7(command *cmd) { unavailable(cmd); }
-void gui_treebox8(command *cmd) { unavailable(cmd); }
-void gui_treebox9(command *cmd) { unavailable(cmd); }
-void gui_treesort(command *cmd) { unavailable(cmd); }
 
 // Temporary stand-ins for function values that their topics (system, streams, print,
 // screen, user interface) do not define yet; each topic deletes its lines when it does.

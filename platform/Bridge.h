@@ -2,7 +2,6 @@
 // the GUI thread and waits for it; and the flush before any wait. Depends on QtCore only.
 #pragma once
 
-#include <chrono>
 #include <functional>
 
 #include "platform/Export.h"
@@ -32,9 +31,5 @@ TOV_EXPORT void abandonIfInterrupted();
 // (the pause of message$ and the other polling functions, a modal alert or panel), so that
 // a pipe or a file watcher sees what a terminal would.
 TOV_EXPORT void flushBeforeWaiting();
-
-// When the GUI thread last ran a call from the interpreter: windows pace their repaints
-// while calls come one after another (see Window).
-std::chrono::steady_clock::time_point lastCallTime();
 
 } // namespace platform

@@ -2,7 +2,6 @@
 #include "platform/Window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
@@ -10,46 +9,15 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "platform/Bridge.h"
 #include "platform/Frame.h"
 
 namespace platform {
-
-namespace {
-// A repaint waits at most this long while calls keep coming.
-constexpr auto FRAME = std::chrono::milliseconds(16);
-} // namespace
 
 Window::Window() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     applyFlags();
-    pacedPaint.setSingleShot(true);
-    connect(&pacedPaint, &QTimer::timeout, this,
-            [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest)); });
-}
-
-bool Window::paintLater()
-{
-    const auto now = std::chrono::steady_clock::now();
-    const bool busy = now - lastCallTime() < FRAME;
-    if (!busy || now - lastPaint >= FRAME)
-        return false;
-    if (!pacedPaint.isActive())
-        pacedPaint.start(std::chrono::duration_cast<std::chrono::milliseconds>(FRAME - (now - lastPaint)) +
-                         std::chrono::milliseconds(1));
-    return true;
-}
-
-bool Window::event(QEvent *event)
-{
-    if (event->type() == QEvent::UpdateRequest) {
-        if (paintLater())
-            return true;
-        lastPaint = std::chrono::steady_clock::now();
-    }
-    return QWidget::event(event);
 }
 
 void Window::setLook(int value)

@@ -6,9 +6,7 @@
 #include "platform/Constants.h"
 #include "platform/Export.h"
 
-#include <QTimer>
 #include <QWidget>
-#include <chrono>
 #include <cstdint>
 
 namespace platform {
@@ -38,18 +36,11 @@ class TOV_EXPORT Window : public QWidget {
     virtual void closeRequested() {}
     virtual void activated(bool active) { (void)active; }
 
-    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
   private:
-    // While the interpreter's calls come one after another, the window repaints at most
-    // once a frame instead of after every call: a thousand new buttons cost a few
-    // repaints, not a thousand.
-    bool paintLater();
-    std::chrono::steady_clock::time_point lastPaint;
-    QTimer pacedPaint;
     void applyFlags();
     void applyLimits();
     int windowLook = B_TITLED_WINDOW_LOOK;

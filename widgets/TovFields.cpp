@@ -493,7 +493,7 @@ void TovStatusBar::paintEvent(QPaintEvent *)
 
 // --- SCROLLBAR -------------------------------------------------------------------------
 
-TovScrollView::TovScrollView(QWidget *wrapped, bool withVertical, bool withHorizontal) : target(wrapped)
+TovScrollFrame::TovScrollFrame(QWidget *wrapped, bool withVertical, bool withHorizontal) : target(wrapped)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     target->setParent(this);
@@ -513,19 +513,19 @@ TovScrollView::TovScrollView(QWidget *wrapped, bool withVertical, bool withHoriz
     target->show();
 }
 
-QScrollBar *TovScrollView::Bar(Qt::Orientation orientation) const
+QScrollBar *TovScrollFrame::Bar(Qt::Orientation orientation) const
 {
     return orientation == Qt::Vertical ? vertical : horizontal;
 }
 
-QRectF TovScrollView::FrameAround(const QRectF &inner, bool withVertical, bool withHorizontal)
+QRectF TovScrollFrame::FrameAround(const QRectF &inner, bool withVertical, bool withHorizontal)
 {
     return QRectF(QPointF(inner.left() - BORDER, inner.top() - BORDER),
                   QPointF(inner.right() + BORDER + (withVertical ? BAR_WIDTH : 0),
                           inner.bottom() + BORDER + (withHorizontal ? BAR_WIDTH : 0)));
 }
 
-void TovScrollView::layOut()
+void TovScrollFrame::layOut()
 {
     const int innerWidth = std::max(width() - 2 * BORDER - (vertical ? BAR_WIDTH : 0), 0);
     const int innerHeight = std::max(height() - 2 * BORDER - (horizontal ? BAR_WIDTH : 0), 0);
@@ -537,13 +537,13 @@ void TovScrollView::layOut()
         horizontal->setGeometry(BORDER, BORDER + innerHeight, innerWidth, BAR_WIDTH);
 }
 
-void TovScrollView::resizeEvent(QResizeEvent *event)
+void TovScrollFrame::resizeEvent(QResizeEvent *event)
 {
     layOut();
     Tracked::resizeEvent(event);
 }
 
-void TovScrollView::wheelEvent(QWheelEvent *event)
+void TovScrollFrame::wheelEvent(QWheelEvent *event)
 {
     QScrollBar *bar = vertical ? vertical : horizontal;
     if (!bar)
@@ -551,7 +551,7 @@ void TovScrollView::wheelEvent(QWheelEvent *event)
     QCoreApplication::sendEvent(bar, event);
 }
 
-void TovScrollView::scrolled()
+void TovScrollFrame::scrolled()
 {
     platform::setScrollOrigin(target, QPoint(horizontal ? horizontal->value() : 0,
                                              vertical ? vertical->value() : 0));

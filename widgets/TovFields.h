@@ -161,12 +161,13 @@ class TOV_EXPORT TovStatusBar : public QWidget {
     int barHeight;
 };
 
-// SCROLLBAR: a frame around a view with a vertical and/or a horizontal scroll bar. The view
-// keeps its size (it follows the frame's size); the bars scroll its contents, the children
-// with its drawing. A new bar ranges from 0 to 1000.
-class TOV_EXPORT TovScrollView : public platform::Tracked<QFrame> {
+// SCROLLBAR: the scroll view around a view, a frame with a vertical and/or a horizontal
+// scroll bar. The view keeps its size (it follows the frame's size); the bars scroll its
+// contents, the children with its drawing. A new bar ranges from 0 to 1000. (List and tree
+// boxes have a scroll view of their own, TovScrollView, whose bars mirror the list's.)
+class TOV_EXPORT TovScrollFrame : public platform::Tracked<QFrame> {
   public:
-    TovScrollView(QWidget *target, bool vertical, bool horizontal);
+    TovScrollFrame(QWidget *target, bool vertical, bool horizontal);
     // The bar of that orientation, or null when the scroll view has none.
     QScrollBar *Bar(Qt::Orientation orientation) const;
     QWidget *Target() const { return target; }

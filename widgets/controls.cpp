@@ -3,7 +3,6 @@
 // and TOOLTIP. Runs on the GUI thread; a new widget goes into a registered view (kind
 // "VIEW", else "Unable to lock window") and takes the window's layout, or follows the right
 // and bottom edges of its parent under the standard layout.
-#include <QComboBox>
 #include <QTextDocument>
 
 #include "gui/TovGui.h"
@@ -14,6 +13,7 @@
 #include "platform/Frame.h"
 #include "platform/Images.h"
 #include "widgets/TovButtons.h"
+#include "widgets/TovMenuField.h"
 
 namespace {
 constexpr int CONTROL_STANDARD = static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
@@ -52,11 +52,7 @@ QWidget *findAny(TovGui &gui, const char *id)
 
 bool isControl(const QWidget *widget) { return dynamic_cast<const TovControl *>(widget) != nullptr; }
 
-// A drop box is a combo box, or a widget whose keys go to one.
-bool isDropBox(QWidget *widget)
-{
-    return qobject_cast<QComboBox *>(widget) || qobject_cast<QComboBox *>(widget->focusProxy());
-}
+bool isDropBox(const QWidget *widget) { return dynamic_cast<const TovMenuField *>(widget) != nullptr; }
 
 // A tooltip shows its text as given, markup included.
 QString plainToolTip(const QString &text)

@@ -44,7 +44,7 @@ TovSlider *sliderOf(TovGui &gui, const char *id)
 // The bar of a scroll view of that orientation; none: "SCROLLBAR is not valid!".
 QScrollBar *barOf(TovGui &gui, const char *id, int orientation)
 {
-    auto *view = gui.FindWidgetOf<TovScrollView>(id, gui_text::KIND_SCROLLBAR);
+    auto *view = gui.FindWidgetOf<TovScrollFrame>(id, gui_text::KIND_SCROLLBAR);
     QScrollBar *bar = view->Bar(orientation == options::sbVERTICAL ? Qt::Vertical : Qt::Horizontal);
     if (!bar)
         gui.ErrorGen(gui_text::SCROLLBAR_NOT_VALID);
@@ -285,12 +285,12 @@ void tov_gui::Scrollbar(TovGui &gui, const char *id, int format, const char *vie
                                       ? dynamic_cast<platform::View *>(target)->viewColor()
                                       : target->palette().color(target->backgroundRole());
         QWidget *before = target->previousInFocusChain();
-        auto *scroll = new TovScrollView(target, vertical, horizontal);
+        auto *scroll = new TovScrollFrame(target, vertical, horizontal);
         QPalette palette = scroll->palette();
         palette.setColor(QPalette::Window, background);
         scroll->setPalette(palette);
         scroll->setAutoFillBackground(true);
-        gui.Place(scroll, id, TovScrollView::FrameAround(targetFrame, vertical, horizontal), entry,
+        gui.Place(scroll, id, TovScrollFrame::FrameAround(targetFrame, vertical, horizontal), entry,
                   window, FIELD_STANDARD);
         keepTabOrder(before, scroll, window);
         return;

@@ -482,8 +482,8 @@ print "frame ", view get("S", "position-x"), " ", view get("S", "width"), " ", v
                         .toUtf8().constData());
         WAIT_FOR("frame 8 117 103\n");
         QVERIFY(Program::output().contains("pos 150\n"));
-        auto *s = find<TovScrollView>("S");
-        auto *s2 = find<TovScrollView>("S2");
+        auto *s = find<TovScrollFrame>("S");
+        auto *s2 = find<TovScrollFrame>("S2");
         QVERIFY(s && s2);
         QVERIFY(s->Bar(Qt::Vertical) && !s->Bar(Qt::Horizontal));
         QVERIFY(!s2->Bar(Qt::Vertical) && s2->Bar(Qt::Horizontal));
@@ -565,7 +565,8 @@ print "ready"
 
     // OPTION SET with a number applies each of "enabled", "focus" and "visible" that occurs
     // in the option (any case, anywhere), in that order; "visible" leaves views that are not
-    // controls alone. One target per row; the focus is read right after its row.
+    // controls alone (a list box), "enabled" takes drop boxes too. One target per row; the
+    // focus is read right after its row.
     void optionSetWords()
     {
         const struct {
@@ -584,6 +585,8 @@ print "ready"
             {"visible and enabled", "", "visible+enabled", 0, "0 0 0"},
             {"a label is no control", "label", "visible", 0, "1 0 1"},
             {"focus of a view", "view", "FOCUS", 1, "1 1 1"},
+            {"a drop box is enabled like a control", "dropbox", "enabled", 0, "0 0 1"},
+            {"a list box is no control", "listbox", "visible", 0, "1 0 1"},
         };
         QString targets, statements;
         int i = 0;
@@ -593,6 +596,10 @@ print "ready"
             const QString setup = row.setup;
             if (setup == "label")
                 targets += QString("text 10,%1, \"%2\", \"Label\", \"W\"\n").arg(y).arg(id);
+            else if (setup == "dropbox")
+                targets += QString("dropbox 10,%1 to 99,%2, \"%3\", \"Choose\", \"W\"\n").arg(y).arg(y + 20).arg(id);
+            else if (setup == "listbox")
+                targets += QString("listbox 10,%1 to 99,%2, \"%3\", 1, \"W\"\n").arg(y).arg(y + 20).arg(id);
             else if (setup == "view")
                 targets += QString("view 10,%1 to 99,%2, \"%3\", \"W\"\n").arg(y).arg(y + 20).arg(id);
             else
@@ -605,7 +612,7 @@ print "ready"
             statements += QString("print \"row %1 focused \", view get(\"%2\", \"focused\")\n").arg(i).arg(id);
             i++;
         }
-        const QString text = "window open 100,100 to 399,499, \"W\", \"Options\"\n"
+        const QString text = "window open 100,100 to 399,599, \"W\", \"Options\"\n"
                              "button 10,10 to 99,39, \"GO\", \"Go\", \"W\"\n" +
                              targets + "print \"ready\"\nrepeat\n  m$ = message$\nuntil (instr(m$, \"GO|\") > 0)\n" +
                              statements + "print \"done\"\n" + EVENT_LOOP;
