@@ -2,8 +2,7 @@
 # The real orvanta executable under Xvfb: with an empty settings directory its window
 # "Orvanta" appears with the logo and the station list and the default favourite; closed
 # by the window manager it saves the favourites and removes its temporary directory.
-# Reported as skipped (status 77) while this build lacks the widget statements the
-# program uses, or when Xvfb or python3-xlib is missing.
+# Reported as skipped (status 77) when Xvfb or python3-xlib is missing.
 #   program_test.sh ORVANTA PROGRAM_TEXT WORK_DIR
 set -u
 orvanta=$1 work=$3
@@ -21,18 +20,6 @@ chmod +x "$work/bin/xdg-open"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime PATH=$work/bin:$PATH
 export ORVANTA_DIRECTORY=http://127.0.0.1:9 LC_ALL=C
 unset QT_QPA_PLATFORM
-
-# Without the widgets the program stops at once with a compile error.
-QT_QPA_PLATFORM=offscreen timeout 10 "$orvanta" > "$work/probe.out" 2> "$work/probe.err" &
-probe=$!
-sleep 2
-if ! kill -0 $probe 2>/dev/null && grep -q -e 'parse error' -e 'not available in this build' "$work/probe.err"; then
-    echo "skipped: this build lacks widget statements Orvanta uses:"
-    cat "$work/probe.err"
-    exit 77
-fi
-kill $probe 2>/dev/null; wait $probe 2>/dev/null
-rm -rf "$work/config"/* "$work/runtime"/*
 
 command -v xvfb-run >/dev/null || { echo "skipped: xvfb-run is missing"; exit 77; }
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "skipped: python3-xlib is missing"; exit 77; }
