@@ -22,6 +22,7 @@
 #include "gui/TovScripting.h"
 #include "gui/statements.h"
 #include "gui/ti.h"
+#include "packaging/bind.h"
 #include "platform/Bridge.h"
 #include "platform/Frame.h"
 #include "platform/Identity.h"
@@ -111,7 +112,9 @@ const char *start(TovInterface *app)
         // the same way in every locale (a German locale would print 3,5).
         std::setlocale(LC_NUMERIC, "C");
         application->setQuitOnLastWindowClosed(false);
-        platform::setIdentity(QString::fromStdString(app->desktopId));
+        // A program without a signature of its own has no icon installed for it.
+        platform::setIdentity(QString::fromStdString(app->desktopId),
+                              app->signature != DEFAULT_SIGNATURE);
     }
     platform::setWaitInterrupt(app->signalPending, app->abandonForSignal);
     platform::call([&] { app->gui = new TovGui(app, own); });

@@ -43,11 +43,11 @@ QIcon applicationIcon(const QString &desktopId)
     return tovIcon();
 }
 
-void setIdentity(const QString &desktopId)
+void setIdentity(const QString &desktopId, bool themed)
 {
     QCoreApplication::setApplicationName(desktopId);
     QGuiApplication::setDesktopFileName(desktopId);
-    QGuiApplication::setWindowIcon(applicationIcon(desktopId));
+    QGuiApplication::setWindowIcon(themed ? applicationIcon(desktopId) : tovIcon());
 }
 
 } // namespace platform

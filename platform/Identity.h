@@ -11,9 +11,10 @@ namespace platform {
 
 // Names the running application `desktopId` (its windows' class, WM_CLASS on X11 whose
 // instance Qt takes from the program's argv[0], and its desktop file name, the app id on
-// Wayland) and gives every window the icon of that id. Called once, after the application
-// object is made and before the first window.
-void setIdentity(const QString &desktopId);
+// Wayland) and gives every window the icon of that id, or tov's without `themed` (the
+// theme's folders are not searched then, which saves several milliseconds of start-up).
+// Called once, after the application object is made and before the first window.
+void setIdentity(const QString &desktopId, bool themed);
 
 // The icon of a desktop id: the one the icon theme has installed under that name (as a
 // desktop file names it), searched in the desktop's icon folders and in share/icons beside
