@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <algorithm>
@@ -51,10 +52,12 @@ void TovGui::ErrorGen(const char *text)
     throw platform::Abort{};
 }
 
-QString TovGui::L(const char *text) const
+QString TovGui::L(const char *text) const { return QString::fromStdString(Localized(text)); }
+
+std::string TovGui::Localized(const char *text) const
 {
     const char *shown = app->Localize() && app->translate ? app->translate(text) : text;
-    return QString::fromUtf8(shown ? shown : "");
+    return shown ? shown : "";
 }
 
 // The application's quit requests (the desktop asks the whole program to quit) only queue
@@ -173,6 +176,16 @@ void TovGui::Unregister(QWidget *view)
 
 void TovGui::RemoveChild(QWidget *child)
 {
+    // A menu bar goes whole, its open menus hidden first: its menus are no views, and a
+    // menu deleted on its own would leave the bar a dangling entry.
+    if (auto *bar = qobject_cast<QMenuBar *>(child)) {
+        for (QMenu *menu : bar->findChildren<QMenu *>())
+            menu->hide();
+        bar->hide();
+        bar->setParent(nullptr);
+        delete bar;
+        return;
+    }
     for (QObject *object : child->children())
         if (auto *grand = qobject_cast<QWidget *>(object))
             if (viewList.ViewNum(grand->objectName().toUtf8().constData()) >= 0) {
@@ -183,8 +196,6 @@ void TovGui::RemoveChild(QWidget *child)
     Unregister(child);
     if (auto *view = dynamic_cast<TovView *>(child))
         view->drawList.clear();
-    if (auto *bar = qobject_cast<QMenuBar *>(child))
-        bar->hide();
     child->setParent(nullptr);
     delete child;
 }
