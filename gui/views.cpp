@@ -28,8 +28,8 @@ void tov_gui::View(TovGui &gui, double x1, double y1, double x2, double y2, cons
     view->update();
 }
 
-// A labelled group box (style 0 no border, 1 a plain line, anything else the toolkit's own
-// framed group) around a registered drawing view; both take the window's layout.
+// A labelled group box (style 0 no border, 1 a plain line, anything else an etched groove)
+// around a registered drawing view; both take the window's layout.
 void tov_gui::BoxView(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
                       const char *label, int style, const char *parentId)
 {
