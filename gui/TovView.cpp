@@ -130,7 +130,7 @@ void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
 }
 
 TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t resizingMode)
-    : lowColour(platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR)),
+    : highColour(platform::defaultHighColor()), lowColour(platform::defaultLowColor()),
       currentFont(platform::plainFont())
 {
     setObjectName(QString::fromStdString(name));
@@ -141,7 +141,7 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
     // A view takes the keys when clicked or given the focus, but is no stop of Tab, which
     // moves through the window's controls (a focused view keeps Tab as a key of its own).
     setFocusPolicy(Qt::ClickFocus);
-    drawList.push_back(colourRecord(drHIGH_COLOUR, QColor(0, 0, 0), 255));
+    drawList.push_back(colourRecord(drHIGH_COLOUR, highColour, 255));
     drawList.push_back(colourRecord(drLOW_COLOUR, lowColour, 255));
     repaintTimer.setSingleShot(true);
     repaintTimer.setInterval(REPAINT_DELAY_MS);
