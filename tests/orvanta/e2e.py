@@ -7,7 +7,6 @@
 # results.
 #   e2e.py ORVANTA WORK_DIR [SCENARIO ...]
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -351,7 +350,6 @@ def main():
             err = os.path.join(place, "orvanta.err")
             if os.path.exists(err) and os.path.getsize(err):
                 print("     and on stderr:\n" + open(err).read())
-    shutil.rmtree(os.path.join(work, "pwned"), ignore_errors=True)
     return 1 if failed else 0
 
 
