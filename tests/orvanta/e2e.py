@@ -7,6 +7,7 @@
 # results.
 #   e2e.py ORVANTA WORK_DIR [SCENARIO ...]
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -187,6 +188,9 @@ def server_down(orvanta, work):
         app.wait_output("BTN_search_|")
         wait_status(app, RED, "the failed search")
         no_row(app, 1)
+        # The logo opens the directory's home page.
+        app.press("IBTN_logo_")
+        check(opened_after(app, 0, "the home page")[0] == "https://www.radio-browser.info/", "the logo opened %r" % app.opened())
         check(app.close() == 0, "orvanta did not end cleanly")
     finally:
         app.kill()
@@ -321,6 +325,17 @@ def thousand(orvanta, work):
         app.wait_output("LB_streams_:_Select:500|")
         app.press("BTN_website_")
         check(opened_after(app, 0, "the web site")[0] == "https://gen0500.example/", "the last row is not station 500")
+        # A double click on a row plays that station (the list is scrolled to its end, so
+        # the row clicked is found from the selection it reports).
+        app.row(3)
+        shown = wait_for("a selection", lambda: re.findall(r"LB_streams_:_Select:(\d+)\|", app.printed_since()))
+        n = int(shown[-1])
+        time.sleep(0.6)
+        app.row(3, double=True)
+        app.wait_output("LB_streams_:_Invoke:%d|" % n)
+        server.wait_request("registering the play", lambda r: r["path"] == "/json/url/50000000-0000-4000-8000-%012d" % n)
+        played = opened_after(app, 1, "the played station")[0]
+        check(played.endswith(".m3u"), "the double-clicked station opened %r" % played)
         app.close()
     finally:
         app.kill()
