@@ -119,7 +119,25 @@ class Orvanta:
         self.window = wait_for("the window Orvanta", lambda: find_window("Orvanta"), 10)
         self.shown = time.time()
         self.offset = 0
+        # The program draws its first status text just before its loop begins; clicks that
+        # come earlier may reach a window that is mapped but not yet painted.
+        wait_for("the first status text", self.status_drawn, 10)
         return self
+
+    def status_drawn(self):
+        from Xlib import X, display
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", int(self.window))
+            height = window.get_geometry().height
+            line = window.get_image(0, height - 9, 500, 1, X.ZPixmap, 0xffffffff).data
+            return any(line[i] < 60 and line[i + 1] < 60 and line[i + 2] < 60 for i in range(0, len(line), 4))
+        finally:
+            d.close()
+
+    def windows(self):
+        """How many viewable windows the program has (a drop box's open pop-up is one)."""
+        return len(xdotool("search", "--onlyvisible", "--pid", self.process.pid).split())
 
     def output(self):
         with open(self.out_path, encoding="utf-8", errors="replace") as f:
@@ -164,8 +182,13 @@ class Orvanta:
         """Opens a drop box, picks an item with keys and waits until the program reports
         expected; tried again (after Escape) when the pop-up was not open in time."""
         for attempt in range(4):
+            before = self.windows()
             self.press(box)
-            time.sleep(0.3 + 0.3 * attempt)
+            try:
+                wait_for("the pop-up of " + box, lambda: self.windows() > before, 2 + attempt)
+            except Failure:
+                continue
+            time.sleep(0.1)
             keys()
             try:
                 return self.wait_output(expected, timeout=2 + attempt)
