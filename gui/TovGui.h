@@ -73,6 +73,8 @@ class TovGui : public QObject {
     // "Unable to lock window" when it is in no window.
     TovView *RegisteredDrawView(const char *id);
     OffscreenTarget *FindOffscreen(const char *id);
+    // The registered TovView named `id` if it is in a window, else null; never an error.
+    TovView *WindowedDrawView(const char *id);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
     // The first widget named `id` of class `Widget`, else the error with `kind`.

@@ -29,6 +29,12 @@ class TovGui;
 #define TOV_ASSERT_THREAD(condition) ((void)0)
 #endif
 
+// Where a statement stands in the program.
+struct StatementPlace {
+    std::string file;
+    int line;
+};
+
 class TovInterface {
   public:
     // Builds the object and starts the thread "TovInterpreter" running the interpreter's
@@ -68,11 +74,15 @@ class TovInterface {
     // The first line of a GUI error alone: "---Error in file, line n: text".
     void PrintErrorLine(const char *text)
     {
+        const std::string &file = runningQueued ? runningQueued->file : currentFileName;
+        const int line = runningQueued ? runningQueued->line : currentLine;
         std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(), currentLine,
-                     text);
+        std::fprintf(stderr, "---Error in %s, line %d: %s\n", file.c_str(), line, text);
         std::fflush(stderr);
     }
+    // Set on the GUI thread while it runs a statement that the interpreter did not wait for
+    // (it has gone on to later ones): the place of that statement, which its errors name.
+    static inline thread_local const StatementPlace *runningQueued = nullptr;
     // Ends the interpreter with `code`; replaceable by tests. Never returns.
     [[noreturn]] void Stop(int code)
     {

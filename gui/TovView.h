@@ -1,6 +1,7 @@
 // TovView: the drawing surface. Drawing commands append records to its draw list and
-// invalidate an area; every repaint replays the whole list. It also keeps the mouse record,
-// the key held down, and reports files dropped on it when it is a drop zone.
+// invalidate an area; a repaint paints the records appended since the last one onto the
+// view's canvas and shows the canvas. It also keeps the mouse record, the key held down, and
+// reports files dropped on it when it is a drop zone.
 #pragma once
 
 #include "platform/Export.h"
@@ -65,6 +66,9 @@ class TOV_EXPORT TovView : public platform::View {
     void Append(DrawRecord record, const QRectF &invalid);
     // Empties the draw list, then keeps the colours and font in effect with `alpha`.
     void DrawClear(int alpha);
+    // The next repaint paints the whole draw list afresh (for a list changed other than by
+    // appending).
+    void Replay();
     // Marks an area (in view coordinates) for the next repaint; repaints are gathered so a
     // burst of drawing commands costs one replay.
     void Invalidate(const QRectF &area);
@@ -95,6 +99,25 @@ class TOV_EXPORT TovView : public platform::View {
   private:
     QRect dirty;
     QTimer repaintTimer;
+
+    // The view's pixels as the draw list paints them, kept between repaints so that a
+    // repaint paints only the records appended since the one before. The whole list is
+    // painted again when the canvas no longer fits the view (its size, its pixel ratio, the
+    // view colour) or the list was emptied. Null while the list paints nothing.
+    QImage canvas;
+    // The records of the list on the canvas, and the state they leave for the next one.
+    std::size_t paintedRecords = 0;
+    PaintState paintedState;
+    QFont paintedFont;
+    QColor canvasColour;
+    bool replayWanted = true;
+
+    // Brings the canvas up to date with the list; false when there is no canvas to show (the
+    // list paints nothing yet, or the view is too large for one).
+    bool PaintCanvas();
+    bool CanvasFits() const;
+    // Paints the whole list straight onto the view, clipped to `area`.
+    void PaintList(QPainter &painter, const QRect &area);
 };
 
 // The text of a key press: modifier prefixes and the key's name, or the typed text.

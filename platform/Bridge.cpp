@@ -1,45 +1,196 @@
-// The bridge to the GUI thread: a queued call on the application object, waited for by the
-// calling thread with a short spin, then a sleep that looks for interruptions.
+// The bridge to the GUI thread: callers put their calls and posted work into one queue,
+// which the GUI thread serves in order. A caller spins briefly for its answer before it sleeps (and then
+// looks for interruptions); the GUI thread, once woken, goes on serving the queue for a
+// moment after it ran dry, so that a program issuing GUI statements in a loop hands each one
+// over without a system call on either side.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
 namespace {
-bool run_caught(const std::function<void()> &work)
+using Clock = std::chrono::steady_clock;
+
+// A caller spins this long for its answer before it sleeps: most calls take microseconds.
+constexpr auto SPIN = std::chrono::microseconds(50);
+// A sleeping caller looks for interruptions this often.
+constexpr auto POLL = std::chrono::milliseconds(50);
+// After the queue ran dry the GUI thread watches it this long for the next call: a
+// program's next GUI statement usually follows within a few microseconds.
+constexpr auto LINGER = std::chrono::microseconds(50);
+// The GUI thread serves the queue at most this long at a time before it lets its event
+// loop run (repaints, input, timers) and comes back.
+constexpr auto SERVE_LIMIT = std::chrono::milliseconds(8);
+
+bool (*interrupted)() = nullptr;
+void (*abandon)() = nullptr;
+
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+bool run_caught(void (*run)(void *), void *context)
 {
     try {
-        work();
+        run(context);
         return true;
     } catch (const Abort &) {
         return false;
     }
 }
 
-bool (*interrupted)() = nullptr;
-void (*abandon)() = nullptr;
-
-// What the caller and the GUI thread share for one call; it outlives an abandoned caller.
-struct Pending {
-    std::mutex mutex;
-    std::condition_variable done_signal;
-    std::atomic<bool> done{false};
-    bool abandoned = false;
+// A call in the queue; it lives on its caller's stack until the caller has its answer.
+struct Call {
+    enum Phase { WAITING, SLEEPING, DONE };
+    void (*run)(void *);
+    void *context;
+    // WAITING → DONE while the caller spins; WAITING → SLEEPING → DONE once it sleeps.
+    std::atomic<int> phase{WAITING};
+    // Set by a caller that gave up (an interruption): the work is not started any more.
+    std::atomic<bool> abandoned{false};
     bool succeeded = false;
 };
 
-// Most calls finish within a few microseconds: the caller spins that long before it sleeps.
-constexpr auto SPIN = std::chrono::microseconds(30);
-// A sleeping caller looks for interruptions this often.
-constexpr auto POLL = std::chrono::milliseconds(50);
+// Where sleeping callers wait. Never destroyed: the GUI thread may notify it while the
+// process ends.
+struct Sleepers {
+    std::mutex mutex;
+    std::condition_variable woken;
+};
+Sleepers &sleepers = *new Sleepers;
+
+// One entry of the queue: a call that a caller waits for, or posted work.
+struct Entry {
+    Call *call;
+    Posted *posted;
+};
+
+// The queue, served by the GUI thread in order.
+struct Queue {
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    // The GUI thread will look at the queue again without being woken (set under `mutex`).
+    bool serving = false;
+    // The queue is not empty, for the GUI thread's watch without the lock.
+    std::atomic<bool> filled{false};
+    std::atomic<std::size_t> posted{0};
+    // The GUI thread is running entries it took from the queue (GUI thread only).
+    bool running = false;
+};
+Queue &queue = *new Queue;
+
+void serve();
+
+void wake_gui_thread() { QMetaObject::invokeMethod(QCoreApplication::instance(), serve, Qt::QueuedConnection); }
+
+void perform(Call &call)
+{
+    if (!call.abandoned.load(std::memory_order_acquire))
+        call.succeeded = run_caught(call.run, call.context);
+    // The call may be gone once DONE is seen: nothing of it is touched after the exchange.
+    if (call.phase.exchange(Call::DONE, std::memory_order_acq_rel) == Call::SLEEPING) {
+        std::lock_guard<std::mutex> lock(sleepers.mutex);
+        sleepers.woken.notify_all();
+    }
+}
+
+void perform(Posted *work)
+{
+    try {
+        work->Run();
+    } catch (const Abort &) {
+    }
+    delete work;
+    queue.posted.fetch_sub(1, std::memory_order_release);
+}
+
+void perform_all(const std::vector<Entry> &batch)
+{
+    queue.running = true;
+    for (const Entry &entry : batch) {
+        if (entry.call)
+            perform(*entry.call);
+        else
+            perform(entry.posted);
+    }
+    queue.running = false;
+}
+
+// The GUI thread's part: runs the queued entries in order, watches for more for a moment,
+// and after SERVE_LIMIT comes back through the event loop instead.
+void serve()
+{
+    const auto limit = Clock::now() + SERVE_LIMIT;
+    std::vector<Entry> batch;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(queue.mutex);
+            batch.swap(queue.entries);
+            queue.filled.store(false, std::memory_order_relaxed);
+        }
+        perform_all(batch);
+        batch.clear();
+        const auto watch_end = Clock::now() + LINGER;
+        while (!queue.filled.load(std::memory_order_acquire) && Clock::now() < watch_end)
+            cpu_relax();
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        if (queue.entries.empty()) {
+            queue.serving = false;
+            return;
+        }
+        if (Clock::now() >= limit) {
+            lock.unlock();
+            wake_gui_thread();
+            return;
+        }
+    }
+}
+
+void enqueue(Entry entry)
+{
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.entries.push_back(entry);
+        queue.filled.store(true, std::memory_order_release);
+        wake = !queue.serving;
+        queue.serving = true;
+    }
+    if (wake)
+        wake_gui_thread();
+}
+// Sleeps until the call is done, asking for interruptions every POLL.
+void sleep_until_done(Call &call)
+{
+    std::unique_lock<std::mutex> lock(sleepers.mutex);
+    int expected = Call::WAITING;
+    if (!call.phase.compare_exchange_strong(expected, Call::SLEEPING, std::memory_order_acq_rel))
+        return;
+    auto done = [&] { return call.phase.load(std::memory_order_acquire) == Call::DONE; };
+    while (!sleepers.woken.wait_for(lock, POLL, done)) {
+        if (interrupted && interrupted()) {
+            // The GUI thread may never answer (a wedged display): the call is given up and
+            // the process ends through `abandon`, which does not return.
+            call.abandoned.store(true, std::memory_order_release);
+            lock.unlock();
+            if (abandon)
+                abandon();
+            lock.lock();
+        }
+    }
+}
 } // namespace
 
 bool onGuiThread()
@@ -60,45 +211,51 @@ void abandonIfInterrupted()
         abandon();
 }
 
-bool call(const std::function<void()> &work)
+bool callWith(void (*run)(void *), void *context)
 {
     if (onGuiThread())
-        return run_caught(work);
-    auto pending = std::make_shared<Pending>();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [pending, &work] {
-            {
-                std::lock_guard<std::mutex> lock(pending->mutex);
-                if (pending->abandoned)
-                    return;
-            }
-            const bool succeeded = run_caught(work);
-            std::lock_guard<std::mutex> lock(pending->mutex);
-            pending->succeeded = succeeded;
-            pending->done = true;
-            pending->done_signal.notify_one();
-        },
-        Qt::QueuedConnection);
-    const auto spin_end = std::chrono::steady_clock::now() + SPIN;
-    while (!pending->done.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < spin_end)
-        ;
-    std::unique_lock<std::mutex> lock(pending->mutex);
-    while (!pending->done) {
-        if (pending->done_signal.wait_for(lock, POLL, [&] { return pending->done.load(); }))
+        return run_caught(run, context);
+    Call call;
+    call.run = run;
+    call.context = context;
+    enqueue({&call, nullptr});
+    const auto spin_end = Clock::now() + SPIN;
+    while (call.phase.load(std::memory_order_acquire) != Call::DONE) {
+        if (Clock::now() >= spin_end) {
+            sleep_until_done(call);
             break;
-        if (interrupted && interrupted()) {
-            // The GUI thread may never answer (a wedged display): the call is given up and
-            // the process ends through `abandon`, which does not return.
-            pending->abandoned = true;
-            lock.unlock();
-            if (abandon)
-                abandon();
-            lock.lock();
         }
+        cpu_relax();
     }
-    return pending->succeeded;
+    return call.succeeded;
+}
+
+void post(std::unique_ptr<Posted> work)
+{
+    queue.posted.fetch_add(1, std::memory_order_relaxed);
+    if (onGuiThread()) {
+        runPostedAhead();
+        perform(work.release());
+        return;
+    }
+    enqueue({nullptr, work.release()});
+}
+
+std::size_t postedBacklog() { return queue.posted.load(std::memory_order_acquire); }
+
+void runPostedAhead()
+{
+    if (queue.running || queue.posted.load(std::memory_order_acquire) == 0)
+        return;
+    std::vector<Entry> ahead;
+    {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        auto first_call = std::find_if(queue.entries.begin(), queue.entries.end(),
+                                       [](const Entry &entry) { return entry.call != nullptr; });
+        ahead.assign(queue.entries.begin(), first_call);
+        queue.entries.erase(queue.entries.begin(), first_call);
+    }
+    perform_all(ahead);
 }
 
 } // namespace platform
