@@ -70,10 +70,32 @@ function_info info_of(int code)
 int function_arity(int code) { return arity_of_code(code); }
 
 // FUNCTION with the code in args.
+namespace {
+// The operation of a function that cannot fail, for the fused runs; pfNONE for the others.
+int pure_function_of(int code)
+{
+    switch (code) {
+    case fINT: return pfINT;
+    case fFRAC: return pfFRAC;
+    case fABS: return pfABS;
+    case fSIG: return pfSIG;
+    case fSQR: return pfSQR;
+    case fSQRT: return pfSQRT;
+    case fMOD: return pfMOD;
+    case fMIN: return pfMIN;
+    case fMAX: return pfMAX;
+    default: return pfNONE;
+    }
+}
+} // namespace
+
+// FUNCTION carries the code in `args` and, for a function that cannot fail, its operation
+// in `tag`.
 void create_function(int code)
 {
     command *cmd = add_command(cFUNCTION, nullptr);
     cmd->args = code;
+    cmd->tag = pure_function_of(code);
 }
 
 // The codes of the user-interface functions (and translate$), which the GUI evaluates.
@@ -203,15 +225,15 @@ namespace {
     case fEXP: push_number(std::exp(a.n(0))); break;
     case fLOG: push_number(std::log(a.n(0))); break;
     case fLOG2: push_number(std::log(a.n(0)) / std::log(a.n(1))); break;
-    case fSQRT: push_number(std::sqrt(a.n(0))); break;
-    case fSQR: push_number(a.n(0) * a.n(0)); break;
-    case fFRAC: push_number(fn_frac(a.n(0))); break;
-    case fINT: push_number(fn_int(a.n(0))); break;
-    case fABS: push_number(std::fabs(a.n(0))); break;
-    case fSIG: push_number(fn_sig(a.n(0))); break;
-    case fMOD: push_number(fn_mod(a.n(0), a.n(1))); break;
-    case fMIN: push_number(a.n(0) > a.n(1) ? a.n(1) : a.n(0)); break;
-    case fMAX: push_number(a.n(0) > a.n(1) ? a.n(0) : a.n(1)); break;
+    case fSQRT: push_number(pure_value(pfSQRT, a.n(0))); break;
+    case fSQR: push_number(pure_value(pfSQR, a.n(0))); break;
+    case fFRAC: push_number(pure_value(pfFRAC, a.n(0))); break;
+    case fINT: push_number(pure_value(pfINT, a.n(0))); break;
+    case fABS: push_number(pure_value(pfABS, a.n(0))); break;
+    case fSIG: push_number(pure_value(pfSIG, a.n(0))); break;
+    case fMOD: push_number(pure_value(pfMOD, a.n(0), a.n(1))); break;
+    case fMIN: push_number(pure_value(pfMIN, a.n(0), a.n(1))); break;
+    case fMAX: push_number(pure_value(pfMAX, a.n(0), a.n(1))); break;
     case fAND:
     case fOR:
     case fEOR: push_number(bitwise(code, a.n(0), a.n(1))); break;
@@ -266,7 +288,7 @@ void function(command *cmd)
 {
     const int code = cmd->args;
     const function_info info = info_of(code);
-    if (info.kind == kCOMPUTES) {
+    if (info.kind == kCOMPUTES && fast_paths()) {
         function_arguments a;
         stackentry *deepest;
         if (borrow_arguments(info.arity, a, deepest)) {

@@ -5,34 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// The fraction keeps the sign of x: frac(-1.25) is -0.25.
-double fn_frac(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
-
-// Toward zero.
-double fn_int(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
-
-// -1, 1, or 0 for zero and NaN.
-double fn_sig(double x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
-
-// The remainder of x / y with the sign of x; a divisor of 0 leaves x. fmod gives the exact
-// remainder even when the quotient does not fit an integer (mod(1e12, 7) is 1), which is
-// what truncating the quotient would give wherever that is representable. An exact
-// multiple gives 0, never -0.
-// Whole numbers up to 2^53 take the integer remainder, which is the same exact value with
-// the same sign.
-double fn_mod(double x, double y)
-{
-    if (y == 0)
-        return x;
-    constexpr double EXACT = 9007199254740992.0; // 2^53
-    if (std::fabs(x) <= EXACT && std::fabs(y) <= EXACT) {
-        const auto a = static_cast<std::int64_t>(x), b = static_cast<std::int64_t>(y);
-        if (static_cast<double>(a) == x && static_cast<double>(b) == y)
-            return static_cast<double>(a % b);
-    }
-    return std::fmod(x, y) + 0.0;
-}
-
 // The standard generator's integer over its maximum (2147483647 with glibc).
 double fn_random() { return std::rand() / 2147483647.0; }
 

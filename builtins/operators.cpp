@@ -35,22 +35,19 @@ void create_dblbin(char op)
 }
 
 namespace {
-// A divisor of zero or a subnormal one gives the largest double, whatever the signs.
+// A divisor too small to divide by gives the largest double, whatever the signs.
 double divide(double a, double b)
 {
-    if (std::fabs(b) < DBL_MIN) {
+    if (divisor_too_small(b)) {
         errorf(eNOTE, "Division by zero, set to %g", DBL_MAX);
         return DBL_MAX;
     }
     return a / b;
 }
 
-// 0 to a power of 0 or less, and a negative base to a power with a fraction, have no real
-// result. The exponent's fraction is tested on the double itself, so (-2)^1e10 is a real
-// (if infinite) power and not an error.
 double power(double a, double b)
 {
-    if ((a == 0 && b <= 0) || (a < 0 && b != std::trunc(b))) {
+    if (!power_is_real(a, b)) {
         error(eERROR, "result is not a real number");
         return 0;
     }
@@ -68,20 +65,14 @@ void dblbin(command *cmd)
         a = stackhead->next;
     }
     switch (cmd->type) {
-    case cDBLADD:
-        a->value += b;
-        break;
-    case cDBLMIN:
-        a->value -= b;
-        break;
-    case cDBLMUL:
-        a->value *= b;
-        break;
     case cDBLDIV:
         a->value = divide(a->value, b);
         break;
-    default:
+    case cDBLPOW:
         a->value = power(a->value, b);
+        break;
+    default:
+        a->value = arithmetic(cmd->type, a->value, b);
         break;
     }
 }
@@ -130,28 +121,7 @@ void dblrelop(command *cmd)
 {
     const double b = pop_number();
     const double a = pop_number();
-    bool result;
-    switch (cmd->type) {
-    case cEQ:
-        result = a == b;
-        break;
-    case cNE:
-        result = a != b;
-        break;
-    case cLT:
-        result = a < b;
-        break;
-    case cLE:
-        result = a <= b;
-        break;
-    case cGT:
-        result = a > b;
-        break;
-    default:
-        result = a >= b;
-        break;
-    }
-    push_number(result ? 1 : 0);
+    push_number(holds(cmd->type, a, b) ? 1 : 0);
 }
 
 // Pops two strings, pushes 1 when the comparison holds, else 0. Advances.
@@ -191,11 +161,6 @@ void create_boole(char op)
 {
     add_command(op == '&' ? cAND : op == '|' ? cOR : cNOT, nullptr);
 }
-
-namespace {
-// Truth of a number: its truncation to an integer is not zero (a NaN is false).
-bool truth(double v) { return to_int(v) != 0; }
-} // namespace
 
 // AND and OR pop two numbers, NOT one; pushes 1 or 0. Advances.
 void boole(command *cmd)
@@ -254,8 +219,9 @@ void switch_compare(command *)
 }
 
 // Pops two strings, pushes their concatenation: the right one goes onto the end of the left
-// one's own block, which grows when it must. Without the trace, a POPSTRSYM right after it
-// whose variable is resolved gets the result at once and is stepped over. Advances.
+// one's own block, which grows when it must. With the fast paths on, a POPSTRSYM right
+// after it whose variable is resolved gets the result at once and is stepped over.
+// Advances.
 void concat(command *cmd)
 {
     stackentry *right = pop(stSTRING);
@@ -274,7 +240,7 @@ void concat(command *cmd)
     a = string_with_room(a, la + lb + 1, left == appending_entry);
     std::memcpy(a + la, b, lb + 1);
     command *store = cmd->next;
-    if (store->type == cPOPSTRSYM && store->symbol && cmd == current && !debugging()) {
+    if (store->type == cPOPSTRSYM && store->symbol && cmd == current && fast_paths()) {
         auto *sym = static_cast<symbol *>(store->symbol);
         my_free(sym->pointer);
         sym->pointer = a;

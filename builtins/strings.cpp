@@ -140,7 +140,7 @@ char *fn_str(double value)
     const double magnitude = std::fabs(value);
     // Negative zero keeps its "-0" through the formatter; a NaN fails the comparison.
     if (magnitude < 1e6 && static_cast<int>(magnitude) == magnitude &&
-        !(value == 0 && std::signbit(value))) {
+        !(value == 0 && std::signbit(value)) && fast_paths()) {
         char buffer[8];
         char *p = buffer + sizeof buffer;
         int whole = static_cast<int>(magnitude);

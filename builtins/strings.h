@@ -28,7 +28,7 @@ char *fn_time();
 // Whole text against whole pattern: `*` any sequence, `?` one byte, anything else itself.
 bool do_glob(const char *text, const char *pattern);
 
-// PUSHSTRSYM of `sym` on the run without the trace, when the commands after it allow it:
+// PUSHSTRSYM of `sym` with the fast paths on, when the commands after it allow it:
 // `len(v$)` pushes the length and skips the FUNCTION; a computing function of v$ and
 // constants or variables, such as `mid$(v$, i, 1)`, pushes its result from v$ itself and
 // skips the other pushes and the FUNCTION; `v$ = <expression with v$>` whose

@@ -779,7 +779,31 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET expression ',' string_expression { emit(cG_DRAWSET2); }
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
+  | gui_bitmap_statement
   | gui_unprovided_statement
+  ;
+
+// Off-screen bitmaps, icons, the screen and canvases.
+gui_bitmap_statement: tBITMAP expression ',' expression ',' string_expression { emit(cG_BITMAP); }
+  | tBITMAP tGETNUM expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPGET); }
+  | tBITMAP tGETNUM expression ',' string_expression ',' string_expression { emit(cG_BITMAPGET2); }
+  | tBITMAP tGETNUM string_expression ',' string_expression ',' string_expression { emit(cG_BITMAPGETICON); }
+  | tDRAW tBITMAP expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_BITMAPDRAW); }
+  | tDRAW tBITMAP corners ',' string_expression ',' string_expression ',' string_expression
+        { emit(cG_BITMAPDRAW2); }
+  | tBITMAP tREMOVE string_expression { emit(cG_BITMAPREMOVE); }
+  | tSCREENSHOT expression ',' expression to expression ',' expression ',' string_expression
+        { emit(cG_SCREENSHOT); }
+  | tCANVAS expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_CANVAS); }
+  ;
+
+// The corners x1,y1 TO x2,y2 where a form with a point, x,y, competes: TO written as a
+// comma is told apart only by what follows, so the comma is not reduced to `to` early.
+corners: expression ',' expression ',' expression ',' expression
+  | expression ',' expression tTO expression ',' expression
   ;
 
 // Statements this build accepts but does not provide: they stop the program when they run.
@@ -869,6 +893,24 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSPLITVIEW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fSPLITVIEWGET); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
+  | gui_bitmap_numeric_function
+  ;
+gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE); }
+  | tDRAW tIMAGE corners ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fDRAWIMAGE2); }
+  | tDRAW tIMAGE '(' corners ',' string_expression ',' string_expression ')'
+        { create_function(fDRAWIMAGE2); }
+  | tBITMAP tSAVE string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fBITMAPSAVE); }
+  | tBITMAP tSAVE '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fBITMAPSAVE); }
+  | tSVG expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fDRAWSVG); }
+  | tSVG '(' expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ')' { create_function(fDRAWSVG); }
   ;
 gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tMESSAGE '(' ')' { create_function(fMESSAGE); }

@@ -9,6 +9,8 @@
 #include <QSessionManager>
 #include <algorithm>
 
+#include "gui/TovBitmap.h"
+#include "gui/TovBitmapView.h"
 #include "gui/TovInterface.h"
 #include "gui/TovScripting.h"
 #include "gui/TovView.h"
@@ -99,17 +101,29 @@ TovView *TovGui::WindowedDrawView(const char *id)
 
 OffscreenTarget *TovGui::FindOffscreen(const char *id)
 {
-    for (OffscreenTarget *target : offscreenTargets)
-        if (target->Has(id))
-            return target;
+    if (TovBitmap *bitmap = FindBitmap(id))
+        return bitmap;
+    return FindCanvas(id);
+}
+
+TovBitmap *TovGui::FindBitmap(const char *id)
+{
+    for (const std::unique_ptr<TovBitmap> &bitmap : bitmapList)
+        if (bitmap->Has(id))
+            return bitmap.get();
     return nullptr;
 }
 
-TovView *TovGui::FindDrawTarget(const char *id, const char *kind)
+TovBitmapView *TovGui::FindCanvas(const char *id)
 {
-    if (TovView *view = RegisteredDrawView(id))
-        return view;
-    Error(id, kind);
+    for (const QPointer<TovBitmapView> &canvas : canvasList) {
+        if (!canvas || !canvas->Has(id))
+            continue;
+        if (!canvas->Window())
+            ErrorGen(gui_text::UNABLE_TO_LOCK);
+        return canvas.data();
+    }
+    return nullptr;
 }
 
 // --- The queue ------------------------------------------------------------------------

@@ -1,15 +1,18 @@
 // TovGui: the shared context of the GUI library, owned by the GUI thread: the registry of
-// named views, the open windows, the application's pending texts, the drawing defaults,
-// the three target searches, the placing of new views and widgets by the window's layout,
-// label localisation and the error reports. The statements themselves live in their
-// families' files (gui/windows.cpp, views.cpp, drawing.cpp, input.cpp and widgets/), as
-// tov_gui::<name> functions declared from the tables (gui/statements.h). Errors print their
-// two lines and throw platform::Abort, which the bridge turns into the end of the program.
+// named views, the open windows, the off-screen bitmaps and the canvases, the application's
+// pending texts, the drawing defaults, the target searches, the placing of new views and
+// widgets by the window's layout, label localisation and the error reports. The statements
+// themselves live in their families' files (gui/windows.cpp, views.cpp, drawing.cpp,
+// input.cpp and widgets/), as tov_gui::<name> functions declared from the tables
+// (gui/statements.h). Errors print their two lines and throw platform::Abort, which the
+// bridge turns into the end of the program.
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,17 +24,21 @@
 
 class TovInterface;
 class TovView;
+class TovBitmap;
+class TovBitmapView;
 class QWidget;
 struct DrawRecord;
 
-// A drawing target that is not a registered view (a view inside an off-screen bitmap, a
-// canvas): it paints each record at once and keeps none.
+// A drawing target that is not a registered view (the drawing view of an off-screen
+// bitmap, a canvas): it paints each record at once and keeps none.
 class OffscreenTarget {
   public:
     virtual ~OffscreenTarget() = default;
     // True if `id` names this target.
     virtual bool Has(const char *id) const = 0;
     virtual void Paint(const DrawRecord &record) = 0;
+    // The font text is drawn and measured with.
+    virtual QFont Font() const = 0;
 };
 
 class TovGui : public QObject {
@@ -47,8 +54,12 @@ class TovGui : public QObject {
     bool quitRequested = false;
     std::string messageBuffer;
 
-    // Off-screen drawing targets, asked in order after the registered views.
-    std::vector<OffscreenTarget *> offscreenTargets;
+    // The off-screen bitmaps (BITMAP, BITMAP GET, SCREENSHOT), searched in the order they
+    // were made; BITMAP REMOVE takes one out.
+    std::vector<std::unique_ptr<TovBitmap>> bitmapList;
+    // The canvases in the order they were made. Their views own them: a canvas deleted with
+    // its window or view drops out of the list.
+    std::vector<QPointer<TovBitmapView>> canvasList;
 
     // Drawing defaults shared by all targets (DRAW SET fill, pattern and alpha).
     bool drawStroke = false;
@@ -66,13 +77,15 @@ class TovGui : public QObject {
     // Target searches. FindView: a registered TovView in a TovWindow (kind "VIEW", else
     // "Unable to lock window"); the window is returned through `window`.
     TovView *FindView(const char *id, TovWindow **window = nullptr);
-    // A drawing target that is a registered view (kind "VIEW, BITMAP or CANVAS", or the
-    // given kind).
-    TovView *FindDrawTarget(const char *id, const char *kind = gui_text::KIND_DRAW_TARGET);
     // The registered TovView named `id`, or null (then look at the off-screen targets);
     // "Unable to lock window" when it is in no window.
     TovView *RegisteredDrawView(const char *id);
+    // The off-screen drawing target `id`: a bitmap's drawing view, else a canvas.
     OffscreenTarget *FindOffscreen(const char *id);
+    // The first bitmap whose drawing view is named `id`, or null.
+    TovBitmap *FindBitmap(const char *id);
+    // The first canvas named `id`, or null; "Unable to lock window" when it is in no window.
+    TovBitmapView *FindCanvas(const char *id);
     // The registered TovView named `id` if it is in a window, else null; never an error.
     TovView *WindowedDrawView(const char *id);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.

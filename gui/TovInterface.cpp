@@ -30,6 +30,9 @@ const TovGuiTable *attached_table;
 
 [[noreturn]] void leave(int code) { leave_interpreter(code); }
 
+// The end of a run asks for RETURN while a window is still open.
+int open_windows() { return tov_app->WindowCount(); }
+
 bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
 
 // The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
@@ -131,6 +134,7 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     signalPending = signal_pending;
     abandonForSignal = abandon_for_signal;
     translate = catalog_lookup;
+    startup_open_window_count = open_windows;
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {

@@ -58,6 +58,14 @@ QColor opaqueIn(platform::DrawingMode mode, QColor colour)
 
 } // namespace
 
+void paintPicture(QPainter &painter, const QImage &picture, bool scaled, QPointF p1, QPointF p2)
+{
+    if (scaled)
+        painter.drawImage(QRectF(p1, p2).normalized().adjusted(0, 0, 1, 1), picture);
+    else
+        painter.drawImage(p1, picture);
+}
+
 void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
 {
     using platform::coordinate;
@@ -127,12 +135,9 @@ void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
         painter.drawPath(curve());
         break;
     case drBITMAP:
-        if (r.bitmap)
-            painter.drawImage(p1, *r.bitmap);
-        break;
     case drBITMAP_RECT:
         if (r.bitmap)
-            painter.drawImage(QRectF(p1, p2).normalized().adjusted(0, 0, 1, 1), *r.bitmap);
+            paintPicture(painter, *r.bitmap, r.kind == drBITMAP_RECT, p1, p2);
         break;
     case drFONT:
         painter.setFont(r.font);
@@ -164,16 +169,24 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
 
 TovWindow *TovView::Window() const { return dynamic_cast<TovWindow *>(window()); }
 
-void TovView::Append(DrawRecord record, const QRectF &invalid)
+void TovView::Append(DrawRecord record, const QRectF &area)
 {
     drawList.push_back(std::move(record));
-    if (!invalid.isNull())
-        Invalidate(invalid);
+    Invalidate(area);
 }
+
+void TovView::Append(DrawRecord record) { drawList.push_back(std::move(record)); }
 
 void TovView::Invalidate(const QRectF &area)
 {
-    const QRect pixels = area.normalized().toAlignedRect().adjusted(-2, -2, 3, 3) & rect();
+    // The pixels from the area's first to its last, both included, and a margin for pens
+    // and antialiasing.
+    const QRectF a = area.normalized();
+    auto down = [](double v) { return static_cast<int>(std::floor(v)); };
+    auto up = [](double v) { return static_cast<int>(std::ceil(v)); };
+    const QRect covered(QPoint(down(a.left()), down(a.top())),
+                        QPoint(up(a.right()), up(a.bottom())));
+    const QRect pixels = covered.adjusted(-2, -2, 2, 2) & rect();
     if (pixels.isEmpty())
         return;
     dirty |= pixels;

@@ -49,6 +49,9 @@ struct PaintState {
 
 // Paints one record as a repaint replays it; off-screen targets paint with it at once.
 void paintRecord(QPainter &painter, const DrawRecord &record, PaintState &state);
+// Paints a picture with its left-top corner at p1, or scaled into the rectangle from p1 to
+// p2 (both corners inclusive), with the painter's composition mode.
+void paintPicture(QPainter &painter, const QImage &picture, bool scaled, QPointF p1, QPointF p2);
 
 class TOV_EXPORT TovView : public platform::View {
   public:
@@ -63,14 +66,19 @@ class TOV_EXPORT TovView : public platform::View {
     QColor lowColour;
     QFont currentFont;
 
-    void Append(DrawRecord record, const QRectF &invalid);
+    // Appends a record that paints `area` (view coordinates with inclusive right and bottom,
+    // so a point is the one-pixel area at it) and invalidates that area.
+    void Append(DrawRecord record, const QRectF &area);
+    // Appends a record that only changes what later records paint with (a colour, a font).
+    void Append(DrawRecord record);
     // Empties the draw list, then keeps the colours and font in effect with `alpha`.
     void DrawClear(int alpha);
     // The next repaint paints the whole draw list afresh (for a list changed other than by
     // appending).
     void Replay();
-    // Marks an area (in view coordinates) for the next repaint; repaints are gathered so a
-    // burst of drawing commands costs one replay.
+    // Marks an area (in view coordinates, right and bottom inclusive: every area covers at
+    // least one pixel) for the next repaint; repaints are gathered so a burst of drawing
+    // commands costs one repaint.
     void Invalidate(const QRectF &area);
     TovWindow *Window() const;
     // Files dropped on the view: one "_Dropped" text per local file, replacing the texts of

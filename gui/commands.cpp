@@ -116,6 +116,15 @@ template <class Arguments, class Function> void run_function(const command *cmd,
 #undef GUI_QUERY
 } // namespace
 
+// The statement routines, declared as the executor's dispatch table names them.
+#define GUI_STATEMENT(routine, name, path, kinds, syntax) void routine(command *cmd);
+#define GUI_FUNCTION(code, name, path, result, kinds, syntax)
+#define GUI_QUERY(name, path, result, kinds, word)
+#include "gui/statements/all.def"
+#undef GUI_STATEMENT
+#undef GUI_FUNCTION
+#undef GUI_QUERY
+
 // The statement routines: ROUTINE pops, stamps and calls ti_<name>.
 #define TOV_ROUTINE_GUI(routine, name, kinds)                                                      \
     void routine(command *cmd) { run_statement<List<TOV_UNPAREN kinds>>(cmd, ti_##name); }
@@ -165,3 +174,6 @@ int ti_WindowCount(TovInterface *app) { return app->WindowCount(); }
 double ti_DrawGetPoint(double, double, const char *, const char *, TovInterface *) { return 0; }
 
 int ti_IsComputerOn(TovInterface *) { return 1; }
+
+// SVG x1,y1 TO x2,y2, file$, view$ draws nothing and always gives 2.
+int ti_CreateSVG(double, double, double, double, const char *, const char *, TovInterface *) { return 2; }

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "gui/messages.h"
+#include "gui/TovBitmapView.h"
 #include "gui/TovGui.h"
 #include "gui/TovView.h"
 #include "gui/statements.h"
@@ -42,13 +44,18 @@ std::string trimmed(const std::string &text)
     return text.substr(first, last - first + 1);
 }
 
-// Hands a record to its target: appended to a registered view's draw list (the area `area`
-// gives for that view is invalidated) or painted on an off-screen target.
+// Hands a record to its target: appended to a registered view's draw list, invalidating the
+// area `area` gives for that view (no area: the record paints nothing itself), or painted
+// on an off-screen target.
 template <typename Area> void draw(TovGui &gui, const char *id, DrawRecord record, Area area)
 {
     if (TovView *view = gui.RegisteredDrawView(id)) {
-        const QRectF invalid = area(view);
-        view->Append(std::move(record), invalid);
+        if constexpr (std::is_null_pointer_v<Area>) {
+            view->Append(std::move(record));
+        } else {
+            const QRectF invalid = area(view);
+            view->Append(std::move(record), invalid);
+        }
     } else if (OffscreenTarget *target = gui.FindOffscreen(id)) {
         target->Paint(record);
     } else {
@@ -189,7 +196,7 @@ void setColour(TovGui &gui, const char *option, QColor colour, const char *id)
             return;
         }
         (high ? view->highColour : view->lowColour) = colour;
-        view->Append(std::move(record), QRectF());
+        view->Append(std::move(record));
     } else {
         gui.ErrorGen(gui_text::UNKNOWN_OPTION);
     }
@@ -281,7 +288,7 @@ void tov_gui::DrawSetFont(TovGui &gui, const char *text, const char *id)
     record.font = font;
     if (TovView *view = gui.RegisteredDrawView(id))
         view->currentFont = font;
-    draw(gui, id, std::move(record), [](TovView *) { return QRectF(); });
+    draw(gui, id, std::move(record), nullptr);
 }
 
 void tov_gui::DrawSetPattern(TovGui &gui, int stroke, const char *pattern)
@@ -321,8 +328,14 @@ namespace {
 // Text width or the font's height in a view or canvas (kind "VIEW or CANVAS").
 double drawGet(TovGui &gui, const char *option, const char *text, const char *id)
 {
-    TovView *view = gui.FindDrawTarget(id, gui_text::KIND_VIEW_OR_CANVAS);
-    const QFontMetricsF metrics(view->currentFont);
+    QFont font;
+    if (TovView *view = gui.RegisteredDrawView(id))
+        font = view->currentFont;
+    else if (TovBitmapView *canvas = gui.FindCanvas(id))
+        font = canvas->Font();
+    else
+        gui.Error(id, gui_text::KIND_VIEW_OR_CANVAS);
+    const QFontMetricsF metrics(font);
     switch (last_match(option, options::draw_get)) {
     case options::dgTEXT_WIDTH:
         return metrics.horizontalAdvance(QString::fromUtf8(text ? text : ""));

@@ -37,6 +37,7 @@ template <class... Kinds> struct List {};
 //           thread without waiting, behind the statements before it;
 //   POLL    the same, after the 20 ms pause that lets a polling loop go without one;
 //   CALLER  in the GUI library, on the interpreter thread (it waits for another process);
+//           both wait, so the program's output is flushed first;
 //   CORE    by a hand-written `ti_` function of the interpreter core (no library needed);
 //   NONE    not provided by this build: its arguments are popped, then the program stops.
 #define TOV_UNPAREN(...) __VA_ARGS__

@@ -5,6 +5,7 @@
 #include <QCursor>
 
 #include "gui/messages.h"
+#include "gui/TovBitmapView.h"
 #include "gui/TovGui.h"
 #include "gui/TovScripting.h"
 #include "gui/TovView.h"
@@ -57,10 +58,17 @@ std::string tov_gui::GetMouseIn(TovGui &gui)
     return result;
 }
 
-// MOUSE MESSAGE$: "x:y:left:middle:right" of a registered view (kind "VIEW").
+// MOUSE MESSAGE$: "x:y:left:middle:right" of a registered view or a canvas (kind "VIEW").
 std::string tov_gui::GetMouseMessages(TovGui &gui, const char *id)
 {
-    const platform::MouseRecord &m = gui.FindView(id)->mouse;
+    const platform::MouseRecord *record = nullptr;
+    if (dynamic_cast<TovView *>(gui.viewList.GetView(id)))
+        record = &gui.FindView(id)->mouse;
+    else if (TovBitmapView *canvas = gui.FindCanvas(id))
+        record = &canvas->mouse;
+    else
+        gui.Error(id, gui_text::KIND_VIEW);
+    const platform::MouseRecord &m = *record;
     return std::to_string(m.mouseX) + ":" + std::to_string(m.mouseY) + ":" +
            std::to_string(m.leftButton) + ":" + std::to_string(m.middleButton) + ":" +
            std::to_string(m.rightButton);

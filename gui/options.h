@@ -154,6 +154,17 @@ inline constexpr option_word mouse_set[] = {{"Hide", msHIDE}, {"Show", msSHOW}, 
 enum { thTEAM = 1, thTHREAD = 2 };
 inline constexpr option_word thread_kinds[] = {{"teamid", thTEAM}, {"threadid", thTHREAD}};
 
+// DRAW BITMAP mode$.
+enum { bmCOPY, bmALPHA };
+inline constexpr option_word bitmap_modes[] = {{"copy", bmCOPY}, {"alpha", bmALPHA}};
+// BITMAP SAVE format$, in the order of platform::ImageFormat.
+enum { bfPNG, bfJPEG, bfTGA, bfTIFF, bfPPM, bfBMP };
+inline constexpr option_word bitmap_formats[] = {{"png", bfPNG}, {"jpg", bfJPEG}, {"tga", bfTGA},
+                                                 {"tiff", bfTIFF}, {"ppm", bfPPM}, {"bmp", bfBMP}};
+// BITMAP GET id$, option$, name$: the icon of a file or folder, or of a MIME type.
+enum { biPATH, biMIME32, biMIME };
+inline constexpr option_word bitmap_icons[] = {{"Path", biPATH}, {"Mime32", biMIME32}, {"Mime", biMIME}};
+
 struct named_table {
     const char *name;
     std::span<const option_word> words;
@@ -178,5 +189,8 @@ inline constexpr named_table option_tables[] = {
     {"DRAW GET", draw_get, option_order::last},
     {"MOUSE SET", mouse_set, option_order::first},
     {"THREAD", thread_kinds, option_order::last},
+    {"DRAW BITMAP mode", bitmap_modes, option_order::first},
+    {"BITMAP SAVE format", bitmap_formats, option_order::first},
+    {"BITMAP GET icon", bitmap_icons, option_order::first},
 };
 } // namespace options

@@ -245,6 +245,8 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
         // A call on this thread would overtake the queued statements still on their way.
         if (std::is_same_v<Path, caller_path> && platform::postedBacklog() > 0)
             platform::call([] {});
+        if constexpr (!std::is_same_v<Path, gui_path>)
+            platform::flushBeforeWaiting();
         if constexpr (std::is_same_v<Path, poll_path>)
             std::this_thread::sleep_for(POLL_PAUSE);
         auto work = [&](TovGui &gui) {

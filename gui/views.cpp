@@ -36,7 +36,7 @@ void tov_gui::BoxView(TovGui &gui, double x1, double y1, double x2, double y2, c
     TovWindow *window;
     TovView *parent = gui.FindView(parentId, &window);
     const QRectF frame = frameOf(x1, y1, x2, y2);
-    auto *box = new QGroupBox(gui.L(label));
+    auto *box = new platform::Box(gui.L(label));
     gui.Place(box, "bbox", frame, parent, window, VIEW_STANDARD);
     if (style == 0)
         box->setStyleSheet("QGroupBox#bbox { border: none; }");

@@ -9,11 +9,11 @@
 
 #include <sys/sysinfo.h>
 
-#include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
 #include "interpreter/names.h"
+#include "interpreter/operations.h"
 #include "interpreter/stack.h"
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
@@ -322,18 +322,16 @@ void doarray(command *cmd)
         number = pop_number();
     else if (access == daSTORE_STRING)
         text = pop_string_owned();
-    long offset = 0, factor = 1;
+    element_offset at;
     for (int i = 0; i < arr->dimensions; i++) {
         const double index = pop_number();
-        const int bound = arr->bounds[i];
-        if (!(index > -1 && index < bound)) {
+        if (!at.add(index, arr->bounds[i])) {
             errorf(eERROR, "index %d (=%d) out of range", arr->dimensions - i, to_int(index));
             my_free(text);
             return;
         }
-        offset += static_cast<long>(index) * factor;
-        factor *= bound;
     }
+    const long offset = at.offset;
     pop(stFREE);
     switch (access) {
     case daREAD_NUMBER:

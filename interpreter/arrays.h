@@ -22,55 +22,86 @@ struct array {
     char kind;      // 'd' numeric, 's' string
 };
 
-// The element a DOARRAY of a numeric kind (read or store) addresses, when nothing about the
-// access can fail: the array symbol and the index count are cached, the array is numeric
-// with that many dimensions, every index is a number in range and the marker lies below
-// them. `last_index` is the entry of the last source index (the top for a read, the entry
-// below the value for a store); *marker receives the marker entry. Null in every other
-// case, which doarray then handles with its messages. The descriptor is read through the
-// symbol on every access, since DIM replaces it when the array grows and a subroutine's
-// parameter is linked to its caller's symbol.
-inline double *settled_number_element(const command *cmd, stackentry *last_index,
-                                      stackentry **marker)
+// The offset of an element in its array, built index by index from the last source index
+// on: an index selects an element when it lies above -1 and below its extent (it is
+// truncated toward zero). doarray and the executor's fast paths all count through this.
+struct element_offset {
+    long offset = 0, factor = 1;
+    // Adds the next index along an extent of `bound`; false, adding nothing, when the index
+    // lies outside. The extent comes by reference, so that it is read only once the index
+    // has passed its first test: the access of every loop over an array costs an
+    // instruction less.
+    bool add(double index, const int &bound)
+    {
+        if (!(index > -1 && index < bound))
+            return false;
+        offset += static_cast<long>(index) * factor;
+        factor *= bound;
+        return true;
+    }
+};
+
+// The array a DOARRAY of a numeric kind addresses with `count` indices when nothing about
+// it can fail: the array symbol and the index count are cached and the array is numeric
+// with that many dimensions; else null. The descriptor is read through the symbol on every
+// access, since DIM replaces it when the array grows and a subroutine's parameter is
+// linked to its caller's symbol.
+inline const array *settled_number_array(const command *cmd, int count)
 {
     const auto *sym = static_cast<const symbol *>(cmd->symbol);
     if (!sym)
         return nullptr;
     const auto *arr = static_cast<const array *>(sym->pointer);
-    if (!arr || arr->kind != 'd' || cmd->args <= 0 || cmd->args != arr->dimensions)
+    if (!arr || arr->kind != 'd' || count <= 0 || cmd->args != count || arr->dimensions != count)
         return nullptr;
-    long offset = 0, factor = 1;
+    return arr;
+}
+
+// The element a DOARRAY of a numeric kind (read or store) addresses, when nothing about the
+// access can fail: the array is settled (above), every index is a number in range and the
+// marker lies below them. `last_index` is the entry of the last source index (the top for a
+// read, the entry below the value for a store); *marker receives the marker entry. Null in
+// every other case, which doarray then handles with its messages.
+inline double *settled_number_element(const command *cmd, stackentry *last_index,
+                                      stackentry **marker)
+{
+    const array *arr = settled_number_array(cmd, cmd->args);
+    if (!arr)
+        return nullptr;
+    element_offset at;
     stackentry *entry = last_index;
     for (int i = 0; i < arr->dimensions; i++) {
-        if (entry->type != stNUMBER)
+        if (entry->type != stNUMBER || !at.add(entry->value, arr->bounds[i]))
             return nullptr;
-        const double index = entry->value;
-        const int bound = arr->bounds[i];
-        if (!(index > -1 && index < bound))
-            return nullptr;
-        offset += static_cast<long>(index) * factor;
-        factor *= bound;
         entry = entry->next;
     }
     if (entry->type != stFREE || entry->pointer)
         return nullptr;
     *marker = entry;
-    return static_cast<double *>(arr->elements) + offset;
+    return static_cast<double *>(arr->elements) + at.offset;
+}
+
+// The element the `count` indices address (index[i] is the i-th from the last source index
+// on), under the conditions of settled_number_element but before the marker and the
+// indices are pushed; else null.
+inline double *settled_number_element_of(const command *cmd, const double *index,
+                                         unsigned count)
+{
+    const array *arr = settled_number_array(cmd, static_cast<int>(count));
+    if (!arr)
+        return nullptr;
+    element_offset at;
+    for (unsigned i = 0; i < count; i++)
+        if (!at.add(index[i], arr->bounds[i]))
+            return nullptr;
+    return static_cast<double *>(arr->elements) + at.offset;
 }
 
 // The element of a one-dimensional numeric array that a DOARRAY of a numeric kind addresses
-// with `index`, under the conditions of settled_number_element but before the marker and
-// the index are pushed; else null.
+// with `index`, under the same conditions; else null.
 inline double *settled_number_element_at(const command *cmd, double index)
 {
-    const auto *sym = static_cast<const symbol *>(cmd->symbol);
-    if (!sym)
-        return nullptr;
-    const auto *arr = static_cast<const array *>(sym->pointer);
-    if (!arr || arr->kind != 'd' || cmd->args != 1 || arr->dimensions != 1 ||
-        !(index > -1 && index < arr->bounds[0]))
-        return nullptr;
-    return static_cast<double *>(arr->elements) + static_cast<long>(index);
+    return settled_number_element_of(cmd, &index, 1);
 }
 
 array *create_array(char kind, int dimensions);

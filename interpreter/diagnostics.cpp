@@ -19,6 +19,7 @@
 #include "interpreter/symbols.h"
 
 int infolevel = eWARNING, errorlevel = eDEBUG;
+bool plain_mode;
 int error_count, warning_count, note_count, debug_count;
 char *string;
 char *errorstring;

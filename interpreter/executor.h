@@ -1,5 +1,6 @@
 // The command list and its executor: the `command` record, `add_command`, the type codes,
-// `run_it` and the flow primitives. Depends on the value stack and the diagnostics.
+// `run_it` and the flow primitives. The routines and their dispatch are in routines.h, the
+// fast paths in inline_forms.h and fused.h. Depends on the value stack and the diagnostics.
 #pragma once
 
 #include <csignal>
@@ -15,9 +16,8 @@ enum command_type {
 
 constexpr int NUM_TYPECODES = 268;
 
-// One compiled instruction. The fields keep the order and meaning of the design; `run` is
-// the routine of `type`, looked up once when the type is set, so the executor needs no
-// table lookup per command.
+// One compiled instruction. The fields keep the order and meaning of the design; the
+// routine of `type` comes from the table in routines.h.
 struct command {
     int type;
     int number;
@@ -34,7 +34,8 @@ struct command {
     int line;
     libfile *lib;
     int switch_id;
-    // The executor's cache: the fused run starting here (see fused.h), built on first use.
+    // The executor's cache: the fused run starting here (see fused.h), built on the
+    // second arrival.
     void *fused;
 };
 
@@ -64,8 +65,6 @@ void init_command_list();
 void free_command_list();
 // Appends a command of the given type; `name` may be null. Never returns null.
 command *add_command(int type, const char *name);
-// Rewrites a command's type in place (GOTO becomes QGOTO and so on).
-inline void retype(command *cmd, int type) { cmd->type = type; }
 
 void run_it();
 [[noreturn]] void end_it();

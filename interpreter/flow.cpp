@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "builtins/numeric.h"
 #include "frontend/buffers.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/names.h"
+#include "interpreter/operations.h"
 #include "interpreter/stack.h"
 #include "interpreter/subroutines.h"
 

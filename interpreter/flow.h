@@ -1,7 +1,7 @@
 // Control flow: labels and their chain, jumps, GOSUB/RETURN, FOR, SWITCH, BREAK, CONTINUE.
 #pragma once
 
-struct command;
+#include "interpreter/executor.h"
 
 // Flags of search_label.
 constexpr int slSUB = 1, slLINK = 2, slLABEL = 4, slBARE = 8;
@@ -28,6 +28,21 @@ void pop_switch_id();
 int get_switch_id();
 int get_switch_depth();
 void reset_flow();
+
+// Whether the commands from `label` on are a FOR loop's increment and test: LABEL
+// PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE, which the fast paths
+// run as one pass of the loop.
+inline bool is_for_increment(const command *label)
+{
+    static constexpr int pass[] = {cLABEL,      cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM,
+                                   cPUSHDBLSYM, cFORCHECK,   cDECIDE};
+    for (int type : pass) {
+        if (label->type != type)
+            return false;
+        label = label->next;
+    }
+    return true;
+}
 
 void jump(command *cmd);
 void myreturn(command *cmd);

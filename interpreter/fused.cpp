@@ -7,7 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "builtins/functions.h"
+#include "interpreter/flow.h"
+#include "interpreter/operations.h"
 
 namespace {
 
@@ -72,20 +73,20 @@ bool is_passive(int type)
     }
 }
 
-// The numeric functions that cannot fail: their operation (a binary one in its S form)
-// and argument count (0 for any other function).
-int pure_function(int code, op_kind *kind)
+// The numeric functions that cannot fail (FUNCTION's tag, see operations.h): their
+// operation (a binary one in its S form) and argument count (0 for any other function).
+int pure_function(int function, op_kind *kind)
 {
-    switch (code) {
-    case fINT: *kind = opINT; return 1;
-    case fFRAC: *kind = opFRAC; return 1;
-    case fABS: *kind = opABS; return 1;
-    case fSIG: *kind = opSIG; return 1;
-    case fSQR: *kind = opSQR; return 1;
-    case fSQRT: *kind = opSQRT; return 1;
-    case fMOD: *kind = opMOD_S; return 2;
-    case fMIN: *kind = opMIN_S; return 2;
-    case fMAX: *kind = opMAX_S; return 2;
+    switch (function) {
+    case pfINT: *kind = opINT; return 1;
+    case pfFRAC: *kind = opFRAC; return 1;
+    case pfABS: *kind = opABS; return 1;
+    case pfSIG: *kind = opSIG; return 1;
+    case pfSQR: *kind = opSQR; return 1;
+    case pfSQRT: *kind = opSQRT; return 1;
+    case pfMOD: *kind = opMOD_S; return 2;
+    case pfMIN: *kind = opMIN_S; return 2;
+    case pfMAX: *kind = opMAX_S; return 2;
     default: return 0;
     }
 }
@@ -186,20 +187,6 @@ command *shortcut_end(command *shortcut)
 }
 
 inline unsigned bit(unsigned entry) { return 1u << entry; }
-
-// LABEL PUSHDBLSYM v FORINCREMENT POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE from `label` on.
-bool is_for_increment(const command *label)
-{
-    static constexpr int pass[] = {cLABEL,      cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM,
-                                   cPUSHDBLSYM, cFORCHECK,   cDECIDE};
-    const command *c = label;
-    for (int type : pass) {
-        if (c->type != type)
-            return false;
-        c = c->next;
-    }
-    return true;
-}
 
 // Records the operations from a start on, tracking the simulated stack.
 class builder {
@@ -344,14 +331,14 @@ class builder {
     }
 
     // The command the commands from `c` on really start with: passive ones skipped, GOTOs
-    // followed (*jumps is set then).
-    static command *landing(command *c, bool *jumps)
+    // followed (counted in *jumps).
+    static command *landing(command *c, unsigned *jumps)
     {
         for (int guard = 0; guard < 64 && c != cmdhead; guard++) {
             if (is_passive(c->type))
                 c = c->next;
             else if (c->type == cQGOTO) {
-                *jumps = true;
+                ++*jumps;
                 c = c->jump;
             } else
                 break;
@@ -363,15 +350,15 @@ class builder {
     {
         for (const pending_exit &e : exits_) {
             fused_exit &out = run_.ops[e.op].out[e.way];
-            bool jumps = false;
+            unsigned jumps = 0;
             command *land = landing(e.target, &jumps);
             watch(land);
             out.land = land;
-            out.checks = jumps;
+            out.jumps = static_cast<unsigned char>(jumps);
             auto known = e.may_stay ? entries_.find(land) : entries_.end();
             if (known != entries_.end()) {
                 out.to = &run_.ops[known->second];
-                out.direct = !jumps;
+                out.direct = jumps == 0;
             }
         }
     }
@@ -565,7 +552,7 @@ class builder {
         if (depth_ != 0 || !open_.empty())
             return nullptr;
         transfer(emit(opJUMP, c), 1, c);
-        bool jumps = false;
+        unsigned jumps = 0;
         return landing(c, &jumps);
     }
 
@@ -696,7 +683,7 @@ class builder {
             return c->next->next; // the GOTO is taken only with the shortcut
         }
         case cFUNCTION:
-            switch (pure_function(c->args, &kind)) {
+            switch (pure_function(c->tag, &kind)) {
             case 1:
                 if (!has_values(1))
                     return nullptr;

@@ -3,8 +3,8 @@
 // stores into variables and elements, DECIDE, resolved GOTOs and FOR passes, evaluated on a
 // small local stack instead of the value stack, command by command. A run follows the true
 // way of a DECIDE and every jump; a way that lands on a command the run holds stays in the
-// run, so a loop that only computes runs inside one. For the executor's run without the
-// trace only; fused.cpp builds the runs, the executor runs them.
+// run, so a loop that only computes runs inside one. For the run with the fast paths on
+// only; fused.cpp builds the runs, fused_eval.cpp runs them for the inline forms.
 //
 // A run is built for the command it starts at (a push, or a jump's target) when the
 // executor arrives there a second time, and refers to its commands, never copies what they
@@ -27,7 +27,6 @@
 
 #include <vector>
 
-#include "builtins/numeric.h"
 #include "interpreter/arrays.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -46,8 +45,10 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // The comparisons that branch at once when a DECIDE takes their result, in the forms S, K,
 // V, LK and LV.
 #define FUSED_BRANCH_OPS(X) X(LT) X(GT) X(LE) X(GE) X(EQ) X(NE)
-// Operations on the accumulator alone.
-#define FUSED_UNARY_OPS(X) X(NEG) X(NOT) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
+// Operations on the accumulator alone: the operators, and the pure functions of one
+// argument (pfINT … in operations.h).
+#define FUSED_UNARY_OPS(X) X(NEG) X(NOT)
+#define FUSED_PURE_OPS(X) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
 // marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
 // DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
@@ -70,7 +71,7 @@ enum fused_kind : unsigned char {
     FUSED_BRANCH_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_KIND(name) op##name,
-    FUSED_UNARY_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
+    FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
 #undef FUSED_KIND
     NUM_FUSED_KINDS
 };
@@ -87,10 +88,10 @@ struct fused_exit {
     command *cmd;       // the command that comes next, as the commands go
     command *land;      // the first one of them that does something (passive ones skipped,
                         // GOTOs followed)
-    // The way to `land` passes a GOTO: a recorded signal (or the fuzz driver's jump budget
-    // at its last jump) leaves the run for `cmd` instead, whose own forms deal with them;
-    // otherwise the way counts against the budget as the GOTO would.
-    bool checks;
+    // The GOTOs the way to `land` passes: a recorded signal, or a jump budget of the fuzz
+    // driver that one of them would end, leaves the run for `cmd` instead, whose own forms
+    // deal with them; otherwise each counts against the budget as its routine would.
+    unsigned char jumps;
     bool direct; // on to `to` without a check
 };
 
@@ -163,6 +164,12 @@ inline const fused_run *fused_run_at(command *start, const void *const *handlers
 // Releases every run (with the command list).
 void free_fused_runs();
 
+// The evaluator (fused_eval.cpp). Runs a run from `op` on; returns the command to go on
+// with, or null with *failed set to the command that must run through its routine.
+command *run_fused(const fused_op *op, command **failed);
+// The evaluator's addresses of the operations, by kind, for build_fused_run.
+const void *const *fused_handler_table();
+
 // What the evaluator shares with the builder's rules.
 
 // Whether `clear` starts a subroutine's exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN whose
@@ -195,28 +202,3 @@ inline void fused_spill(const double *stack, double top, unsigned depth, unsigne
             push_number(i + 1 == depth ? top : stack[i]);
     }
 }
-
-// The element the `count` indices address (index[i] is the i-th from the last source index
-// on), under the conditions of settled_number_element; else null.
-inline double *fused_element(const command *cmd, const double *index, unsigned count)
-{
-    const auto *sym = static_cast<const symbol *>(cmd->symbol);
-    if (!sym)
-        return nullptr;
-    const auto *arr = static_cast<const array *>(sym->pointer);
-    if (!arr || arr->kind != 'd' || cmd->args != static_cast<int>(count) ||
-        arr->dimensions != static_cast<int>(count))
-        return nullptr;
-    long offset = 0, factor = 1;
-    for (unsigned i = 0; i < count; i++) {
-        const int bound = arr->bounds[i];
-        if (!(index[i] > -1 && index[i] < bound))
-            return nullptr;
-        offset += static_cast<long>(index[i]) * factor;
-        factor *= bound;
-    }
-    return static_cast<double *>(arr->elements) + offset;
-}
-
-// Truth of a number for AND, OR and NOT.
-inline bool fused_truth(double v) { return to_int(v) != 0; }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "builtins/functions.h"
+#include "builtins/strings.h"
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "gui/ti.h"
@@ -423,9 +424,19 @@ void parse_arguments(int argc, char **argv)
         open_main(explicit_program ? nullptr : main_file, explicit_program, main_file_name);
 }
 
+namespace {
+// TOV_PLAIN set to anything but "" or "0" asks for plain mode.
+bool plain_mode_requested()
+{
+    const char *plain = std::getenv("TOV_PLAIN");
+    return plain && *plain && std::strcmp(plain, "0") != 0;
+}
+} // namespace
+
 void initialize()
 {
     reset_diagnostics();
+    push_string_shortcut = push_string_variable;
     pushsymlist();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     init_stack();
@@ -442,6 +453,7 @@ int mmain(int argc, char **argv)
         init_diagnostics();
         program_state = psINITIALIZING;
         infolevel = eWARNING;
+        plain_mode = plain_mode_requested();
         library_path[0] = '\0';
         interpreter_path = find_running_interpreter(argc > 0 ? argv[0] : "tov");
         // peek$("directory") reads it; without the application's answer it is the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interpreter/stack.h"
+#include "interpreter/symbols.h"
 
 struct command;
 
@@ -61,6 +62,41 @@ inline void push_call_return(command *cmd)
     marker->type = stRETADDCALL;
     marker->pointer = cmd;
     marker->value = 0;
+}
+
+// The exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN from `clear` on in one step (see
+// is_plain_exit), returning the number `value`: it takes the entry of the call's address
+// `ret`, which is on top once the value is off the stack, as RETVAL and RET_FROM_FUN leave
+// it. Returns the command after the call.
+[[gnu::always_inline]] inline command *return_number(command *clear, stackentry *ret,
+                                                     double value)
+{
+    clear_refs_collected(clear);
+    if (!close_planned_list())
+        popsymlist();
+    ret->type = stNUMBER;
+    ret->value = value;
+    command *call = static_cast<command *>(ret->pointer);
+    ret->pointer = nullptr;
+    return call->next;
+}
+
+// The same exit with the value returned on top and the call's address `ret` under it.
+[[gnu::always_inline]] inline command *leave_call(command *clear, stackentry *ret)
+{
+    stackentry *top = stackhead->next;
+    if (top->type == stNUMBER) {
+        stackhead = top;
+        return return_number(clear, ret, top->value);
+    }
+    clear_refs_collected(clear);
+    if (!close_planned_list())
+        popsymlist();
+    swap_top_entries();
+    stackhead = ret;
+    command *call = static_cast<command *>(ret->pointer);
+    ret->pointer = nullptr;
+    return call->next;
 }
 
 void require(command *cmd);

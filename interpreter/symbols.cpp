@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "builtins/strings.h"
 #include "frontend/buffers.h"
 #include "interpreter/arrays.h"
 #include "interpreter/diagnostics.h"
@@ -90,14 +89,10 @@ void append_symbol(symstack *list, symbol *sym)
     }
 }
 
-// Searches one list; counts the symbols compared. The global list is searched through its
-// index, except at the debug level, whose messages count the symbols a walk compares.
+// Searches one list by walking it, as the messages of the debug level count the symbols a
+// search compares; counts them.
 symbol *search_list(symstack *list, int key, int type, int *compared)
 {
-    if (list == symroot && !debugging() && indexed_type(type)) {
-        const auto &index = global_index[type];
-        return static_cast<std::size_t>(key) < index.size() ? index[key] : nullptr;
-    }
     for (symbol *s = list->first; s; s = s->next) {
         ++*compared;
         if (s->key == key && s->type == type)
@@ -221,7 +216,7 @@ inline symbol *add_local(const char *name, int key, int type)
     return sym;
 }
 
-// add_local inside a subroutine without the trace, the case of every call's parameters.
+// add_local inside a subroutine with the fast paths on, the case of every call's parameters.
 inline symbol *add_local_untraced(const char *name, int key, int type)
 {
     symbol *sym = new_symbol(type, name, key);
@@ -267,7 +262,7 @@ symbol *get_sym_key(const char *name, int key, int type, int mode)
 {
     if (!name)
         return nullptr;
-    if (!debugging()) {
+    if (fast_paths()) {
         // The same search without the counting for the messages.
         const symstack *start = mode == amSEARCH_PRE && symhead->outer ? symhead->outer : symhead;
         symbol *found = start == symroot   ? find_global(key, type)
@@ -433,14 +428,14 @@ int command_key(command *cmd, const char *name)
     return cmd->tag;
 }
 
-// Without the trace a name already known as a local or a global is found here, as
+// With the fast paths on, a name already known as a local or a global is found here, as
 // get_sym_key would find it, without its call.
 symbol *cached_symbol(command *cmd, int type)
 {
     if (!cmd->symbol && cmd->name) {
         const int key = command_key(cmd, cmd->name);
         symbol *found = nullptr;
-        if (!debugging() && indexed_type(type)) {
+        if (fast_paths() && indexed_type(type)) {
             found = find_local(key, type);
             if (!found)
                 found = find_global(key, type);
@@ -463,12 +458,14 @@ void popdblsym(command *cmd)
     cached_symbol(cmd, syNUMBER)->value = value;
 }
 
-// Pushes a copy of the variable's string; without the trace, the commands after it may let
-// it push less (see push_string_variable). Advances.
+bool (*push_string_shortcut)(command *cmd, symbol *sym);
+
+// Pushes a copy of the variable's string; with the fast paths on, the commands after it may
+// let it push less (see push_string_shortcut). Advances.
 void pushstrsym(command *cmd)
 {
     symbol *sym = cached_symbol(cmd, sySTRING);
-    if (!debugging() && push_string_variable(cmd, sym))
+    if (fast_paths() && push_string_shortcut && push_string_shortcut(cmd, sym))
         return;
     push_string(symbol_string(sym));
 }
@@ -514,7 +511,7 @@ bool never_caches(const command *cmd)
 
 void clearrefs_walk(command *start)
 {
-    if (!debugging()) {
+    if (fast_paths()) {
         auto fields = std::make_unique<cache_fields>();
         for (command *c = start->nextref; c; c = c->nextref) {
             if (!never_caches(c))
@@ -555,7 +552,7 @@ void makelocal(command *cmd)
     if (!cmd->name)
         return;
     const int key = command_key(cmd, cmd->name);
-    const bool defined = symhead != symroot && !debugging()
+    const bool defined = symhead != symroot && fast_paths()
                              ? find_local(key, cmd->args) != nullptr
                              : get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL) != nullptr;
     if (defined) {
@@ -673,8 +670,8 @@ void take_parameters(command *cmd, int shape)
 
 // Sets the local "numparams" to the number of arguments above the marker. Advances.
 // Whatever their types: count_args gives a negative count when an argument is no number.
-// The qualified name is built once and kept in the command. Without the trace it runs the
-// parameter commands after it too (take_parameters) and advances past them.
+// The qualified name is built once and kept in the command. With the fast paths on it runs
+// the parameter commands after it too (take_parameters) and advances past them.
 namespace {
 [[gnu::noinline]] void name_numparams(command *cmd)
 {
@@ -685,7 +682,7 @@ namespace {
     cmd->tag = name_key(name);
 }
 
-// NUMPARAM outside every subroutine and at the debug level.
+// NUMPARAM outside every subroutine, and at the debug level or in plain mode.
 [[gnu::noinline]] void numparam_traced(command *cmd)
 {
     const int count = count_args(false);
@@ -698,7 +695,7 @@ void numparam(command *cmd)
 {
     if (!cmd->pointer)
         name_numparams(cmd);
-    if (symhead == symroot || debugging()) {
+    if (symhead == symroot || !fast_paths()) {
         numparam_traced(cmd);
         return;
     }

@@ -45,7 +45,7 @@ struct symstack {
 extern symstack *symroot, *symhead;
 
 // What a call of a subroutine whose parameters are numbers and strings does on entry,
-// worked out on its first call without the trace: PUSHSYMLIST, CLEARREFS, NUMPARAM and the
+// worked out on its first call with the fast paths on: PUSHSYMLIST, CLEARREFS, NUMPARAM and the
 // parameters' REQUIRE MAKELOCAL POPDBLSYM (or POPSTRSYM), then REQUIRE POP for the
 // argument marker. The locals these make (numparams, then the parameters) are always the
 // same names in the same order, so each call takes them as one block of records made for
@@ -135,7 +135,7 @@ void release_symbol(symbol *sym);
 // Frees records that the pool has no room for.
 void free_symbol_records(symbol *first);
 // pushsymlist and popsymlist in every case: the first list of a run, a pool without a
-// list or without room, and the debug level.
+// list or without room, and the debug level or plain mode.
 void pushsymlist_full();
 void popsymlist_full();
 
@@ -210,7 +210,7 @@ inline int release_locals(symstack *list, bool traced)
 // Frees the strings of a planned block's string parameters.
 void release_block_strings(call_plan *plan, symbol *block);
 
-// What popsymlist does without the trace for the list of a planned call that holds its
+// What popsymlist does with the fast paths on for the list of a planned call that holds its
 // block alone, when the pool has room for the list; false (and nothing done) for any
 // other list. The executor's exits call it first, without popsymlist's other tests.
 [[gnu::always_inline]] inline bool close_planned_list()
@@ -240,7 +240,7 @@ inline void popsymlist()
     symstack *list = symhead;
     if (!list || list == symroot)
         return;
-    if (debugging() || spare_records.list_count >= SPARE_LIMIT) {
+    if (!fast_paths() || spare_records.list_count >= SPARE_LIMIT) {
         popsymlist_full();
         return;
     }
@@ -262,6 +262,11 @@ void create_makestatic(const char *name, int type);
 void create_numparam();
 int count_args(bool skip_top);
 
+// The shortcut of PUSHSTRSYM that the string functions offer (push_string_variable), set
+// where start-up wires the subsystems together: with the fast paths on, it may push less
+// than a copy of the variable's string, or push nothing and return false. Null: a copy.
+extern bool (*push_string_shortcut)(command *cmd, symbol *sym);
+
 void pushdblsym(command *cmd);
 void popdblsym(command *cmd);
 void pushstrsym(command *cmd);
@@ -274,17 +279,18 @@ void popsymlist_cmd(command *cmd);
 // of its name chain that can cache a symbol, collected on the chain's first clearing and
 // kept in the opening CLEARREFS's own `symbol` (it names no variable).
 using cache_fields = std::vector<void **>;
-// clearrefs of a chain whose fields are not collected yet, and at the debug level.
+// clearrefs of a chain whose fields are not collected yet, and at the debug level or in
+// plain mode.
 void clearrefs_walk(command *start);
 
-// Empties the symbol cache of every named command from here to the chain's end. Advances.
-// Inline, so that the executor's own form of CLEARREFS clears without a call.
-inline void clearrefs(command *cmd)
+// clearrefs for the fast paths, which run only while fast_paths() holds: the fields
+// collected on the chain's first clearing are emptied at once.
+inline void clear_refs_collected(command *cmd)
 {
     // A closing CLEARREFS carries the chain's start (the opening one) in its pointer.
     command *start = cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd;
     const auto *fields = static_cast<const cache_fields *>(start->symbol);
-    if (!fields || debugging()) {
+    if (!fields) {
         clearrefs_walk(start);
         return;
     }
@@ -297,6 +303,16 @@ inline void clearrefs(command *cmd)
     }
     for (; slot != end; ++slot)
         **slot = nullptr;
+}
+
+// Empties the symbol cache of every named command from here to the chain's end. Advances.
+inline void clearrefs(command *cmd)
+{
+    if (!fast_paths()) {
+        clearrefs_walk(cmd->pointer ? static_cast<command *>(cmd->pointer) : cmd);
+        return;
+    }
+    clear_refs_collected(cmd);
 }
 
 // A block for a new call of the plan: a spare one, else a new one.
@@ -335,7 +351,7 @@ inline void clearrefs(command *cmd)
         s->shadow = local_index[key[i]];
         local_index[key[i]] = s;
     }
-    clearrefs(plan->clear);
+    clear_refs_collected(plan->clear);
     return plan->body;
 }
 

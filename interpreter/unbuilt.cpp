@@ -2,13 +2,7 @@
 // command is not available yet; a subsystem that implements a routine removes it here.
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
-#include "interpreter/stack.h"
-#include "builtins/functions.h"
-#include "builtins/system.h"
-#include "gui/ti.h"
-#include "io/print.h"
-#include "io/screen.h"
-#include "io/streams.h"
+#include "interpreter/routines.h"
 
 namespace {
 void unavailable(const command *cmd)
@@ -19,16 +13,8 @@ void unavailable(const command *cmd)
 
 
 // The user-interface statements.
-void gui_bitmap(command *cmd) { unavailable(cmd); }
 void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw(command *cmd) { unavailable(cmd); }
-void gui_bitmapdraw2(command *cmd) { unavailable(cmd); }
-void gui_bitmapget(command *cmd) { unavailable(cmd); }
-void gui_bitmapget2(command *cmd) { unavailable(cmd); }
-void gui_bitmapgeticon(command *cmd) { unavailable(cmd); }
-void gui_bitmapremove(command *cmd) { unavailable(cmd); }
 void gui_buttonimage(command *cmd) { unavailable(cmd); }
-void gui_canvas(command *cmd) { unavailable(cmd); }
 void gui_checkboximage(command *cmd) { unavailable(cmd); }
 void gui_checkboxset(command *cmd) { unavailable(cmd); }
 void gui_clearitems(command *cmd) { unavailable(cmd); }
@@ -64,7 +50,6 @@ void gui_option5(command *cmd) { unavailable(cmd); }
 void gui_printerconfig(command *cmd) { unavailable(cmd); }
 void gui_radioset(command *cmd) { unavailable(cmd); }
 void gui_removeitem(command *cmd) { unavailable(cmd); }
-void gui_screenshot(command *cmd) { unavailable(cmd); }
 void gui_scrollbar(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset1(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset2(command *cmd) { unavailable(cmd); }

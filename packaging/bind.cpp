@@ -21,6 +21,7 @@
 #include "grammar.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
+#include "interpreter/routines.h"
 #include "interpreter/stack.h"
 #include "interpreter/startup.h"
 #include "packaging/embedded.h"

@@ -1,8 +1,9 @@
 // The bridge to the GUI thread: callers put their calls and posted work into one queue,
-// which the GUI thread serves in order. A caller spins briefly for its answer before it sleeps (and then
-// looks for interruptions); the GUI thread, once woken, goes on serving the queue for a
-// moment after it ran dry, so that a program issuing GUI statements in a loop hands each one
-// over without a system call on either side.
+// which the GUI thread serves in order. A caller spins briefly for its answer before it
+// sleeps (and then looks for interruptions); the GUI thread, once woken, goes on serving the
+// queue for a moment after it ran dry, so that a program issuing GUI statements in a loop
+// hands each one over without a system call on either side. Also the flush of the output
+// streams before a wait.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -257,5 +260,7 @@ void runPostedAhead()
     }
     perform_all(ahead);
 }
+
+void flushBeforeWaiting() { std::fflush(nullptr); }
 
 } // namespace platform

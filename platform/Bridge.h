@@ -1,6 +1,7 @@
 // The one bridge from the interpreter thread to the GUI thread: a call runs a closure on
 // the GUI thread and waits for it; a post hands over work that is not waited for. Calls and
-// posts run on the GUI thread in the order they were handed over. Depends on QtCore only.
+// posts run on the GUI thread in the order they were handed over. And the flush before any
+// wait. Depends on QtCore only.
 #pragma once
 
 #include <cstddef>
@@ -58,5 +59,11 @@ TOV_EXPORT void setWaitInterrupt(bool (*interrupted)(), void (*abandon)());
 // For other waits of the interpreter thread (a message to another application): ends the
 // process as above when a signal is to end the program.
 TOV_EXPORT void abandonIfInterrupted();
+
+// Hands everything the program has written so far to the readers of its output streams
+// (standard output and its open files). Called whenever the interpreter is about to wait
+// (the pause of message$ and the other polling functions, a modal alert or panel), so that
+// a pipe or a file watcher sees what a terminal would.
+TOV_EXPORT void flushBeforeWaiting();
 
 } // namespace platform

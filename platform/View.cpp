@@ -1,4 +1,5 @@
-// Drawing views: colours, patterns, fonts and the mouse record over QWidget and QPainter.
+// Drawing views: colours, patterns, fonts and the mouse record over QWidget and QPainter;
+// the labelled box around a view.
 #include "platform/View.h"
 
 #include <QApplication>
@@ -140,6 +141,12 @@ void View::resizeEvent(QResizeEvent *event)
 {
     followResize(this, event->oldSize(), event->size());
     QWidget::resizeEvent(event);
+}
+
+void Box::resizeEvent(QResizeEvent *event)
+{
+    followResize(this, event->oldSize(), event->size());
+    QGroupBox::resizeEvent(event);
 }
 
 void View::paintEvent(QPaintEvent *event)

@@ -1,6 +1,7 @@
 // Drawing views of the desktop layer: view, high and low colours, the copy and alpha
 // drawing modes, pen size, 8 x 8 patterns and a font; the mouse record that views and
-// controls keep; children follow the view's resizing by their modes.
+// controls keep; the labelled box around a view. Children of views and boxes follow their
+// resizing by their modes.
 #pragma once
 
 #include "platform/Export.h"
@@ -9,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QEnterEvent>
+#include <QGroupBox>
 #include <QMouseEvent>
 #include <QWidget>
 #include <array>
@@ -126,6 +128,16 @@ class TOV_EXPORT View : public QWidget, public MouseTracked {
 
   private:
     QColor background;
+};
+
+// A labelled frame around a view (BOXVIEW): its children follow its resizing by their
+// modes, as a view's do.
+class TOV_EXPORT Box : public QGroupBox {
+  public:
+    explicit Box(const QString &label) : QGroupBox(label) {}
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 } // namespace platform

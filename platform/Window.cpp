@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/Frame.h"
@@ -16,6 +17,7 @@ Window::Window() : QWidget(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
+    applyFlags();
 }
 
 void Window::setLook(int value)
@@ -70,14 +72,27 @@ void Window::applyFlags()
         qt |= Qt::WindowStaysOnTopHint;
     if (windowFlags & B_NO_WORKSPACE_ACTIVATION)
         qt |= Qt::WindowDoesNotAcceptFocus;
+    const Qt::WindowModality modality =
+        windowFeel == B_MODAL_APP_WINDOW_FEEL || windowFeel == B_MODAL_ALL_WINDOW_FEEL
+            ? Qt::ApplicationModal
+            : Qt::NonModal;
+    // Qt adds hints of its own to the flags it is given, so the flags last given are kept.
+    if (qt == appliedFlags && modality == windowModality())
+        return;
+    appliedFlags = qt;
+    // Qt and the window manager take modality and stacking only when a window is shown: a
+    // shown window is hidden while they change (a modal window that stayed shown would keep
+    // blocking the others), then shown again where it was, as a new native window, since
+    // the window manager may still be forgetting the old one's states when it reappears.
     const bool shown = isVisible();
     const QRect where = geometry();
+    if (shown)
+        hide();
     setWindowFlags(qt);
-    setWindowModality(windowFeel == B_MODAL_APP_WINDOW_FEEL || windowFeel == B_MODAL_ALL_WINDOW_FEEL
-                          ? Qt::ApplicationModal
-                          : Qt::NonModal);
-    // Changing the flags hides a window; it comes back where it was.
+    setWindowModality(modality);
     if (shown) {
+        if (QWindow *handle = windowHandle())
+            handle->destroy();
         setGeometry(where);
         show();
     }

@@ -46,6 +46,8 @@ class TOV_EXPORT Window : public QWidget {
     int windowLook = B_TITLED_WINDOW_LOOK;
     int windowFeel = B_NORMAL_WINDOW_FEEL;
     std::uint32_t windowFlags = B_ASYNCHRONOUS_CONTROLS;
+    // The Qt flags applyFlags last set (none before its first call).
+    Qt::WindowFlags appliedFlags;
     double limits[4] = {0, 30000, 0, 30000};
 };
 

@@ -6,14 +6,17 @@
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
 
+#include "gui/TovBitmap.h"
 #include "gui/TovGui.h"
 #include "gui/TovInterface.h"
 #include "gui/TovView.h"
@@ -31,6 +34,22 @@ bool near(QColor colour, int r, int g, int b, int tolerance = 3)
 {
     return std::abs(colour.red() - r) <= tolerance && std::abs(colour.green() - g) <= tolerance &&
            std::abs(colour.blue() - b) <= tolerance;
+}
+
+// Starts tov on `text` as a process of its own under the offscreen platform, its standard
+// streams on pipes, as a shell pipeline or a test driver sees it.
+void startTov(QProcess &process, const QTemporaryDir &directory, const char *text)
+{
+    QFile file(directory.filePath("program.tov"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(directory.path());
+    process.start(TOV_EXECUTABLE, {"program.tov"});
+    QVERIFY(process.waitForStarted(TIMEOUT_MS));
 }
 
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
@@ -163,6 +182,60 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         QVERIFY(near(image.pixelColor(20, 20), 255, 255, 255));   // the list is empty
         QVERIFY(near(image.pixelColor(75, 75), 127, 127, 127, 4)); // the colour was kept
         view->window()->close();
+        WAIT_END(program);
+    }
+
+    // One-pixel shapes on a window already shown reach the screen by their own repaint,
+    // whether drawn one at a time or gathered into one repaint: the window's backing store
+    // (not a fresh grab(), which paints everything) must show them.
+    void singlePixelRepaint()
+    {
+        Program program(R"(
+window open 100,100 to 299,199, "W", "Pixels"
+draw set "bgcolor", 255, 255, 255, "W"
+draw set "highcolor", 255, 0, 0, "W"
+print "ready"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+draw dot 20,20, "W"
+draw rect 40,20 to 40,20, "W"
+draw line 60,20 to 60,20, "W"
+draw dot 0,0, "W"
+print "one at a time"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+for i = 0 to 9
+  draw dot 20 + 10 * i, 50, "W"
+  draw rect 20 + 10 * i, 60 to 20 + 10 * i, 60, "W"
+next i
+print "gathered"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+)");
+        WAIT_FOR("ready");
+        QWidget *window = Program::window("Pixels");
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto onScreen = [window](int x, int y) {
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+            return shown.pixelColor(x, y);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(near(onScreen(20, 20), 255, 255, 255), TIMEOUT_MS);
+        window->close();
+        WAIT_FOR("one at a time");
+        for (const QPoint &p : {QPoint(20, 20), QPoint(40, 20), QPoint(60, 20), QPoint(0, 0)})
+            QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(p.x(), p.y()), 255, 0, 0),
+                                      qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())), TIMEOUT_MS);
+        window->close();
+        WAIT_FOR("gathered");
+        for (int i = 0; i < 10; i++)
+            for (int y : {50, 60})
+                QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(20 + 10 * i, y), 255, 0, 0),
+                                          qPrintable(QString("%1,%2").arg(20 + 10 * i).arg(y)),
+                                          TIMEOUT_MS);
+        window->close();
         WAIT_END(program);
     }
 
@@ -364,6 +437,39 @@ print "main ", view get("W", "width"), " ", view get("W", "height")
         QVERIFY2(out.contains("main 299 149"), qPrintable(out));
     }
 
+    // A box view and its inner view both take the window's layout: under "all" both grow
+    // with the window, and a view inside that follows right and bottom moves.
+    void boxViewFollows()
+    {
+        Program program(R"(
+window open 100,100 to 299,199, "W", "Box"
+layout "all", "W"
+boxview 10,10 to 109,79, "BOX", "Frame", 2, "W"
+layout "standard", "W"
+view 40,30 to 59,49, "IN", "BOX"
+print "box ", view get("BOX", "width"), " ", view get("BOX", "height")
+print "ready"
+repeat
+  m$ = message$
+until (instr(m$, "W:_QuitRequested|") > 0)
+print "box ", view get("BOX", "width"), " ", view get("BOX", "height")
+print "in ", view get("IN", "position-x"), " ", view get("IN", "position-y")
+)");
+        WAIT_FOR("ready");
+        QVERIFY2(Program::output().contains("box 93 54\n"), qPrintable(Program::output()));
+        QWidget *window = Program::window("Box");
+        QWidget *box = Program::widget("bbox");
+        QVERIFY(box);
+        const QSize before = box->size();
+        window->resize(300, 150); // 100 wider, 50 higher
+        QTRY_COMPARE(box->size(), before + QSize(100, 50));
+        window->close();
+        WAIT_END(program);
+        const QString out = Program::output();
+        QVERIFY2(out.contains("box 193 104\n"), qPrintable(out));
+        QVERIFY2(out.contains("in 140 80\n"), qPrintable(out));
+    }
+
     // A new view shows the panel colour; named colours with tints; components are clamped;
     // the width of a text grows with the font size.
     void drawSettings()
@@ -407,37 +513,93 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         WAIT_END(program);
     }
 
-    // Drawing on a target that is not a registered view: the off-screen target paints each
-    // record at once; BGColor is not an option for it.
+    // Drawing on a target that is not a registered view: the bitmap's drawing view paints
+    // each record at once; BGColor is not an option for it.
     void offscreenTarget()
     {
-        struct Recorder : OffscreenTarget {
-            QStringList painted;
-            bool Has(const char *id) const override { return QString(id) == "BMP"; }
-            void Paint(const DrawRecord &record) override
-            {
-                painted << QString("%1:%2,%3,%4").arg(record.kind).arg(record.red).arg(record.green).arg(record.blue);
-            }
-        } recorder;
         Program program(R"(
-window open 0,0 to 99,99, "W", "Target"
-print "ready"
-repeat
-  m$ = message$
-until (instr(m$, "W:_QuitRequested|") > 0)
+bitmap 10, 10, "BMP"
 draw set "highcolor", 1, 2, 3, "BMP"
 draw rect 0,0 to 5,5, "BMP"
 draw set "system-bold", "BMP"
 print "painted"
 draw set "bgcolor", 0, 0, 0, "BMP"
 )");
-        WAIT_FOR("ready");
-        program.application()->gui->offscreenTargets.push_back(&recorder);
-        Program::window("Target")->close();
         WAIT_END(program);
-        QCOMPARE(recorder.painted, QStringList({"6:1,2,3", "5:0,0,0", "12:0,0,0"}));
         QVERIFY(Program::output().contains("painted"));
         QCOMPARE(program.exitCode(), -1); // "Unknown option"
+        QCOMPARE(program.application()->gui->bitmapList.size(), 1u);
+        const TovBitmap *bitmap = program.application()->gui->bitmapList.front().get();
+        QCOMPARE(bitmap->pixels.pixel(5, 5), qRgba(1, 2, 3, 255));
+        QCOMPARE(bitmap->pixels.pixel(6, 6), qRgba(255, 255, 255, 0));
+        QCOMPARE(bitmap->font.bold(), true);
+    }
+
+    // A run that ends while a window is open asks for RETURN on standard output and waits
+    // for a line: after its last statement, END, or a run-time error (after the error's
+    // lines). EXIT ends at once, and so does a run whose windows were all closed.
+    void endOfRunPrompt()
+    {
+        static const struct {
+            const char *name, *text;
+            bool asks;
+            int status;
+            const char *out, *err;
+        } cases[] = {
+            {"off its end", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\n", true, 0,
+             "last\n", ""},
+            {"END", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nend\nprint \"never\"\n",
+             true, 0, "last\n", ""},
+            {"error", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nerror \"boom\"\n", true,
+             1, "last\n",
+             "---Error in program.tov, line 3: boom\n---Error: Program stopped due to an error\n"},
+            {"EXIT", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nexit 3\n", false, 3,
+             "last\n", ""},
+            {"closed again", "window open 0,0 to 99,99, \"W\", \"T\"\nwindow close \"W\"\nprint \"last\"\n",
+             false, 0, "last\n", ""},
+        };
+        const QString prompt = "---Program done, press RETURN---\n";
+        QTemporaryDir directory;
+        for (const auto &c : cases) {
+            QProcess process;
+            startTov(process, directory, c.text);
+            QByteArray out;
+            if (c.asks) {
+                QTRY_VERIFY2_WITH_TIMEOUT((out += process.readAllStandardOutput()).endsWith(prompt.toUtf8()),
+                                          c.name, TIMEOUT_MS);
+                QTest::qWait(300);
+                QVERIFY2(process.state() == QProcess::Running, c.name); // waits for the line
+                process.write("\n");
+            }
+            QVERIFY2(process.waitForFinished(TIMEOUT_MS), c.name);
+            out += process.readAllStandardOutput();
+            QCOMPARE(QString(out), QString(c.out) + (c.asks ? prompt : ""));
+            QCOMPARE(QString(process.readAllStandardError()), QString(c.err));
+            QCOMPARE(process.exitCode(), c.status);
+        }
+    }
+
+    // What a program prints reaches a pipe while it waits for events, a line or part of
+    // one, without waiting for the program to end.
+    void outputWhileWaiting()
+    {
+        static const char *const programs[] = {
+            "print \"waiting\"\nwindow open 0,0 to 99,99, \"W\", \"T\"\n"
+            "repeat\n  m$ = message$\nuntil (m$ = \"never\")\n",
+            "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"wait\";\nprint \"ing\";\n"
+            "repeat\n  m$ = mousemove$\nuntil (m$ = \"never\")\n",
+        };
+        QTemporaryDir directory;
+        for (const char *text : programs) {
+            QProcess process;
+            startTov(process, directory, text);
+            QByteArray out;
+            QTRY_VERIFY2_WITH_TIMEOUT((out += process.readAllStandardOutput()).startsWith("waiting"),
+                                      text, TIMEOUT_MS);
+            QCOMPARE(process.state(), QProcess::Running);
+            process.kill();
+            process.waitForFinished(TIMEOUT_MS);
+        }
     }
 
     // A real X window under Xvfb: the drawing reaches the screen.
@@ -464,6 +626,82 @@ until (instr(m$, "W:_QuitRequested|") > 0)
              near(shot.pixelColor(window->geometry().center()), 255, 0, 0)),
             TIMEOUT_MS);
         window->close();
+        WAIT_END(program);
+    }
+
+    // Under a window manager every feel leaves exactly its own modality and stacking, as
+    // the window's _NET_WM_STATE shows them; clicks into the other window are swallowed
+    // only while the feel is modal.
+    void xvfbFeels()
+    {
+        if (QGuiApplication::platformName() != "xcb")
+            QSKIP("needs the xcb platform (run under Xvfb with a window manager)");
+        Program program(R"(
+window open 100,100 to 299,199, "A", "Alpha"
+view 0,0 to 199,99, "VA", "A"
+window open 400,100 to 599,199, "B", "Beta"
+dim feel$(6)
+feel$(1) = "Modal-App" : feel$(2) = "Normal" : feel$(3) = "Floating-All"
+feel$(4) = "Normal" : feel$(5) = "Modal-All" : feel$(6) = "Floating-App"
+n = 0
+print "ready"
+repeat
+  m$ = message$
+  if (instr(m$, "B:_QuitRequested|") > 0) then
+    n = n + 1
+    window set "B", "feel", feel$(n)
+    print "feel ", feel$(n)
+  endif
+  k$ = mousemove$
+  if (instr(k$, "VA:_Mouse") > 0) print "click"
+until (instr(m$, "A:_QuitRequested|") > 0)
+)");
+        static const struct {
+            const char *feel;
+            bool modal, above;
+        } steps[] = {{"Modal-App", true, false},    {"Normal", false, false},
+                     {"Floating-All", false, true}, {"Normal", false, false},
+                     {"Modal-All", true, false},    {"Floating-App", false, true}};
+        WAIT_FOR("ready");
+        QWidget *alpha = Program::window("Alpha");
+        QWidget *beta = Program::window("Beta");
+        QVERIFY(alpha && beta);
+        QVERIFY(QTest::qWaitForWindowExposed(alpha) && QTest::qWaitForWindowExposed(beta));
+        // The X window of a window: a change of flags makes a new one, which only the
+        // window's handle knows.
+        auto xid = [](QWidget *window) { return QString::number(window->windowHandle()->winId()); };
+        // The window's states as the window manager keeps them; empty while it has none.
+        auto states = [&xid](QWidget *window) {
+            QProcess xprop;
+            xprop.start("xprop", {"-id", xid(window), "_NET_WM_STATE"});
+            xprop.waitForFinished(TIMEOUT_MS);
+            const QString line = QString(xprop.readAllStandardOutput()).trimmed();
+            if (!line.startsWith("_NET_WM_STATE(ATOM) ="))
+                return QString("not mapped");
+            return line.mid(line.indexOf('=') + 1).trimmed();
+        };
+        auto click = [&xid, alpha] {
+            QProcess::execute("xdotool", {"mousemove", "--window", xid(alpha), "50", "50", "click", "1"});
+        };
+        for (const auto &step : steps) {
+            const qsizetype mark = Program::output().size();
+            beta->close();
+            QTRY_VERIFY_WITH_TIMEOUT(since(mark).contains(QString("feel ") + step.feel), TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(beta->isVisible() && QTest::qWaitForWindowExposed(beta), TIMEOUT_MS);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                states(beta) != "not mapped" &&
+                    states(beta).contains("_NET_WM_STATE_MODAL") == step.modal &&
+                    states(beta).contains("_NET_WM_STATE_ABOVE") == step.above,
+                qPrintable(QString(step.feel) + ": " + states(beta)), TIMEOUT_MS);
+            click();
+            if (step.modal) {
+                QTest::qWait(500);
+                QVERIFY2(!since(mark).contains("click"), step.feel);
+            } else {
+                QTRY_VERIFY2_WITH_TIMEOUT(since(mark).contains("click"), step.feel, TIMEOUT_MS);
+            }
+        }
+        alpha->close();
         WAIT_END(program);
     }
 };

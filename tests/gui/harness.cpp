@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +53,13 @@ void startHarness()
     dup2(fds[1], 1);
     close(fds[1]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A program that ends with a window open asks for RETURN: it reads the end of input at
+    // once, also when the tests run from a terminal.
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing >= 0) {
+        dup2(nothing, 0);
+        close(nothing);
+    }
     std::thread(copy_output, fds[0]).detach();
     TovInterface::AttachGui(tov_gui_table());
     scratch = new QTemporaryDir;
@@ -76,6 +85,8 @@ Program::~Program()
     if (!app->interpreterFinished) {
         std::fprintf(stderr, "the program did not finish\n");
         std::fflush(nullptr);
+        // The copying thread still has to pass on the failure that QtTest just printed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         _exit(1);
     }
 }

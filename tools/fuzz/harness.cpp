@@ -321,17 +321,21 @@ bool compile(const std::uint8_t *data, std::size_t size)
     return ok;
 }
 
-void run(long long jumps)
+int run(long long jumps)
 {
     sandbox active;
+    int status;
     try {
         program_state = psRUNNING;
         step_budget = jumps;
         run_it();
-    } catch (const interpreter_exit &) {
+        status = exitcode;
+    } catch (const interpreter_exit &done) {
+        status = done.code;
     }
     step_budget = 0;
     program_state = psFINISHED;
+    return status;
 }
 
 void clean_directory()
