@@ -96,6 +96,10 @@ class TovInterface {
     // For a host that runs Qt itself (the GUI tests): the table to use, started on demand
     // from the interpreter thread instead of by Run.
     static void AttachGui(const TovGuiTable *table);
+    // Waits until the drawing statements on their way to the GUI thread have run, if the GUI
+    // runs: a statement of the core that changes what GUI code reads (the catalog) must not
+    // overtake them.
+    void SettleGui();
 
     // Set before the threads start and never changed.
     int argc;

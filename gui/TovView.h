@@ -76,6 +76,9 @@ class TOV_EXPORT TovView : public platform::View {
     // The next repaint paints the whole draw list afresh (for a list changed other than by
     // appending).
     void Replay();
+    // Paints the whole list straight onto `painter`'s device: the view colour over `area`,
+    // then every record from the start (what the canvas must always equal).
+    void PaintList(QPainter &painter, const QRect &area);
     // Marks an area (in view coordinates, right and bottom inclusive: every area covers at
     // least one pixel) for the next repaint; repaints are gathered so a burst of drawing
     // commands costs one repaint.
@@ -124,8 +127,6 @@ class TOV_EXPORT TovView : public platform::View {
     // list paints nothing yet, or the view is too large for one).
     bool PaintCanvas();
     bool CanvasFits() const;
-    // Paints the whole list straight onto the view, clipped to `area`.
-    void PaintList(QPainter &painter, const QRect &area);
 };
 
 // The text of a key press: modifier prefixes and the key's name, or the typed text.

@@ -229,6 +229,12 @@ void exit_requested(TovInterface *app)
     platform::call([&] { app->gui->ExitRequested(); });
 }
 
+void settle(TovInterface *)
+{
+    if (platform::postedBacklog() > 0)
+        platform::call([] {});
+}
+
 // Where a table line runs its implementation (gui/gui_kinds.h).
 struct gui_path;
 struct queued_path;
@@ -321,6 +327,7 @@ extern "C" __attribute__((visibility("default"))) const TovGuiTable *tov_gui_tab
         start,
         exec,
         exit_requested,
+        settle,
     };
 #undef GUI_STATEMENT
 #undef GUI_FUNCTION

@@ -72,6 +72,8 @@ struct TovGuiTable {
     void (*Exec)(TovInterface *app);
     // The end sequence: quits every window, then the event loop.
     void (*ExitRequested)(TovInterface *app);
+    // Waits until the statements on their way to the GUI thread have run.
+    void (*Settle)(TovInterface *app);
 };
 
 // The table of the running GUI library; the first call loads and starts it (a missing
