@@ -65,7 +65,9 @@ constexpr std::size_t QUEUE_LIMIT = 8192;
 // drawing statement that has just run while the interpreter waited. Only QUEUED statements
 // have run since (each other entry of the library empties the list first), and they neither
 // create nor remove views, nor does anything but a statement remove a registered view: a
-// queued statement drawing into a known view can not fail. Interpreter thread only.
+// queued statement drawing into a known view can not fail. Each calling thread has its own
+// (the interpreter thread of a run; the GUI benchmark calls from a second one, which changes
+// no views).
 class KnownViews {
   public:
     bool Has(const char *id) const
@@ -84,7 +86,7 @@ class KnownViews {
     static constexpr std::size_t LIMIT = 16;
     std::vector<std::string> ids;
 };
-KnownViews known_views;
+thread_local KnownViews known_views;
 
 // The copy of an argument that a queued statement keeps: a text as a string of its own.
 template <class Argument> struct kept {
@@ -190,7 +192,6 @@ const char *start(TovInterface *app)
         QCoreApplication::setApplicationName(QString::fromStdString(app->signature));
     }
     platform::setWaitInterrupt(app->signalPending, app->abandonForSignal);
-    forget_views();
     platform::call([&] { app->gui = new TovGui(app, own); });
     return nullptr;
 }
