@@ -44,6 +44,21 @@ inline void cpu_relax()
 #endif
 }
 
+// Spins until `ready()` or until `end`; false when the time ran out. The clock is read only
+// every few rounds: reading it costs more than a round and would slow the noticing.
+template <typename Ready> bool spin_until(Ready ready, Clock::time_point end)
+{
+    for (;;) {
+        for (int round = 0; round < 16; round++) {
+            if (ready())
+                return true;
+            cpu_relax();
+        }
+        if (Clock::now() >= end)
+            return ready();
+    }
+}
+
 bool run_caught(void (*run)(void *), void *context)
 {
     try {
@@ -145,9 +160,7 @@ void serve()
         }
         perform_all(batch);
         batch.clear();
-        const auto watch_end = Clock::now() + LINGER;
-        while (!queue.filled.load(std::memory_order_acquire) && Clock::now() < watch_end)
-            cpu_relax();
+        spin_until([] { return queue.filled.load(std::memory_order_acquire); }, Clock::now() + LINGER);
         std::unique_lock<std::mutex> lock(queue.mutex);
         if (queue.entries.empty()) {
             queue.serving = false;
@@ -222,14 +235,9 @@ bool callWith(void (*run)(void *), void *context)
     call.run = run;
     call.context = context;
     enqueue({&call, nullptr});
-    const auto spin_end = Clock::now() + SPIN;
-    while (call.phase.load(std::memory_order_acquire) != Call::DONE) {
-        if (Clock::now() >= spin_end) {
-            sleep_until_done(call);
-            break;
-        }
-        cpu_relax();
-    }
+    if (!spin_until([&] { return call.phase.load(std::memory_order_acquire) == Call::DONE; },
+                    Clock::now() + SPIN))
+        sleep_until_done(call);
     return call.succeeded;
 }
 
