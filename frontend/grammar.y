@@ -462,7 +462,7 @@ next: tEOPROG { report_eof("next", missing_next, missing_next_line); YYABORT; }
   ;
 
 next_symbol: %empty { next_matches(nullptr); }
-  | tSYMBOL { next_matches($1); if (errorlevel <= eERROR) YYABORT; my_free($1); }
+  | tSYMBOL { next_matches($1); my_free($1); if (errorlevel <= eERROR) YYABORT; }
   ;
 
 while_loop: tWHILE { loop_start(); opened(&missing_wend, &missing_wend_line); pushgoto(); }
@@ -780,6 +780,8 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
   | gui_bitmap_statement
+  | gui_menu_statement
+  | gui_service_statement
   | gui_unprovided_statement
   ;
 
@@ -804,6 +806,28 @@ gui_bitmap_statement: tBITMAP expression ',' expression ',' string_expression { 
 // comma is told apart only by what follows, so the comma is not reduced to `to` early.
 corners: expression ',' expression ',' expression ',' expression
   | expression ',' expression tTO expression ',' expression
+  ;
+
+// Menus, submenus and window shortcuts.
+gui_menu_statement: tMENU string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_CREATEMENU); }
+  | tMENU tSET string_expression ',' expression ',' string_expression { emit(cG_MENU2); }
+  | tMENU tSET string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_MENU3); }
+  | tSUBMENU string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cG_SUBMENU1); }
+  | tSUBMENU tSET string_expression ',' string_expression ',' expression ',' string_expression
+        { emit(cG_SUBMENU2); }
+  | tSUBMENU tSET string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression { emit(cG_SUBMENU3); }
+  | tSHORTCUT string_expression ',' string_expression ',' string_expression { emit(cG_SHORTCUT); }
+  ;
+
+// Alerts, the clipboard and page setup.
+gui_service_statement: tALERT string_expression ',' string_expression ',' string_expression
+        { emit(cG_CREATEALERT); }
+  | tCLIPBOARD tCOPY string_expression { emit(cG_CLIPBOARDCOPY); }
+  | tPRINTER tSETUP string_expression { emit(cG_PRINTERCONFIG); }
   ;
 
 // Statements this build accepts but does not provide: they stop the program when they run.
@@ -894,6 +918,7 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
   | gui_bitmap_numeric_function
+  | gui_service_numeric_function
   ;
 gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_expression ','
         string_expression %prec UMINUS { create_function(fDRAWIMAGE); }
@@ -911,6 +936,16 @@ gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_e
         string_expression %prec UMINUS { create_function(fDRAWSVG); }
   | tSVG '(' expression ',' expression to expression ',' expression ',' string_expression ','
         string_expression ')' { create_function(fDRAWSVG); }
+  ;
+// The button chosen in an alert, and the result code of printing a view.
+gui_service_numeric_function: tALERT string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression %prec UMINUS { create_function(fALERT); }
+  | tALERT '(' string_expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression ')' { create_function(fALERT); }
+  | tPRINTER string_expression ',' string_expression ',' string_expression %prec UMINUS
+        { create_function(fPRINTER); }
+  | tPRINTER '(' string_expression ',' string_expression ',' string_expression ')'
+        { create_function(fPRINTER); }
   ;
 gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tMESSAGE '(' ')' { create_function(fMESSAGE); }
@@ -930,6 +965,15 @@ gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tCOLUMNBOX tGET string_expression ',' expression ',' expression %prec UMINUS { create_function(fCOLUMNBOXGET); }
   | tCOLUMNBOX tGET '(' string_expression ',' expression ',' expression ')' { create_function(fCOLUMNBOXGET); }
   | tCALENDAR tGET string_expression %prec UMINUS { create_function(fCALENDARGET); }
+  | gui_menu_string_function
+  ;
+// The entry chosen in a pop-up menu, and the text on the clipboard.
+gui_menu_string_function: tPOPUPMENU expression ',' expression ',' string_expression ','
+        string_expression %prec UMINUS { create_function(fPOPUPMENU); }
+  | tPOPUPMENU '(' expression ',' expression ',' string_expression ',' string_expression ')'
+        { create_function(fPOPUPMENU); }
+  | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
+  | tCLIPBOARD tPASTE '(' ')' { create_function(fCLIPBOARDPASTE); }
   ;
 // ---- End of the user-interface rules -------------------------------------------------------
 

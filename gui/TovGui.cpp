@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
 #include <algorithm>
@@ -179,6 +180,16 @@ void TovGui::Unregister(QWidget *view)
 
 void TovGui::RemoveChild(QWidget *child)
 {
+    // A menu bar goes whole, its open menus hidden first: its menus are no views, and a
+    // menu deleted on its own would leave the bar a dangling entry.
+    if (auto *bar = qobject_cast<QMenuBar *>(child)) {
+        for (QMenu *menu : bar->findChildren<QMenu *>())
+            menu->hide();
+        bar->hide();
+        bar->setParent(nullptr);
+        delete bar;
+        return;
+    }
     for (QObject *object : child->children())
         if (auto *grand = qobject_cast<QWidget *>(object))
             if (viewList.ViewNum(grand->objectName().toUtf8().constData()) >= 0) {
@@ -189,8 +200,6 @@ void TovGui::RemoveChild(QWidget *child)
     Unregister(child);
     if (auto *view = dynamic_cast<TovView *>(child))
         view->drawList.clear();
-    if (auto *bar = qobject_cast<QMenuBar *>(child))
-        bar->hide();
     child->setParent(nullptr);
     delete child;
 }

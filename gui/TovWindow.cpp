@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,24 @@ std::string utf8(const QString &text) { return text.toStdString(); }
 
 std::string nameOf(const QObject *object) { return object ? utf8(object->objectName()) : ""; }
 
+// The text of a chosen menu item: the name of the view that holds the menu bar, the titles
+// of the item's menu and of the menus above it (property "tovTitle"), then the item's
+// label (property "tovLabel"), separated by colons. Nothing when the item is in no menu bar.
+std::string menuItemText(const QAction *item)
+{
+    std::string titles;
+    QObject *menu = item->parent();
+    while (auto *inside = qobject_cast<QMenu *>(menu)) {
+        titles = inside->property("tovTitle").toByteArray().toStdString() + ":" + titles;
+        menu = inside->parent();
+    }
+    auto *bar = qobject_cast<QMenuBar *>(menu);
+    if (!bar || !bar->parentWidget())
+        return std::string();
+    return nameOf(bar->parentWidget()) + ":" + titles +
+           item->property("tovLabel").toByteArray().toStdString() + "|";
+}
+
 // Index of an item in a tree's full (expanded) order, counting from 0.
 int treeIndex(QTreeWidget *tree, QTreeWidgetItem *wanted)
 {
@@ -98,14 +118,8 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
         auto *box = qobject_cast<QComboBox *>(source);
         out += sender + ":" + utf8(box ? box->currentText() : QString()) + "|";
     } else if (!std::strcmp(code, "TVme") || !std::strcmp(code, "TVsu")) {
-        auto *action = qobject_cast<QAction *>(source);
-        if (!action)
-            return;
-        out += utf8(action->property("tovHolder").toString()) + ":" +
-               utf8(action->property("tovMenu").toString()) + ":";
-        if (!std::strcmp(code, "TVsu"))
-            out += utf8(action->property("tovSubmenu").toString()) + ":";
-        out += utf8(action->text()) + "|";
+        if (auto *action = qobject_cast<QAction *>(source))
+            out += menuItemText(action);
     } else if (!std::strcmp(code, "TVli") || !std::strcmp(code, "TVls")) {
         auto *list = qobject_cast<QListWidget *>(source);
         if (!list || list->currentRow() < 0 || list->selectedItems().isEmpty())

@@ -36,7 +36,8 @@ class TOV_EXPORT TovWindow : public platform::Window {
 
     // A control of the window was invoked: appends the text of its message code
     // ("TVbu", "TVcb", ...) to the window buffer. `source` is the control (or menu action,
-    // list item holder) that sent it; shortcuts carry their text instead.
+    // list item holder) that sent it; shortcuts carry their text instead. A menu item names
+    // itself by its property "tovLabel" and its menus by their "tovTitle".
     void MessageReceived(const char *code, QObject *source, const QString &shortcut = QString());
 
   protected:

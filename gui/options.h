@@ -164,6 +164,14 @@ inline constexpr option_word bitmap_formats[] = {{"png", bfPNG}, {"jpg", bfJPEG}
 // BITMAP GET id$, option$, name$: the icon of a file or folder, or of a MIME type.
 enum { biPATH, biMIME32, biMIME };
 inline constexpr option_word bitmap_icons[] = {{"Path", biPATH}, {"Mime32", biMIME32}, {"Mime", biMIME}};
+// MENU SET and SUBMENU SET with an item option: the last word of the table found wins.
+enum { moDISABLE, moENABLE, moMARK, moPLAIN };
+inline constexpr option_word menu_item_options[] = {
+    {"disable", moDISABLE}, {"enable", moENABLE}, {"mark", moMARK}, {"plain", moPLAIN}};
+
+// ALERT: the icon of the first type word found (none of them: no icon).
+inline constexpr option_word alert_types[] = {
+    {"info", 1}, {"idea", 2}, {"warning", 3}, {"stop", 4}};
 
 struct named_table {
     const char *name;
@@ -192,5 +200,7 @@ inline constexpr named_table option_tables[] = {
     {"DRAW BITMAP mode", bitmap_modes, option_order::first},
     {"BITMAP SAVE format", bitmap_formats, option_order::first},
     {"BITMAP GET icon", bitmap_icons, option_order::first},
+    {"MENU SET (item option)", menu_item_options, option_order::last},
+    {"ALERT type", alert_types, option_order::first},
 };
 } // namespace options
