@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -224,8 +225,9 @@ void TovView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect area = event->rect();
     // A translucent view colour blends with what lies under the view, which a canvas of the
-    // view alone can not hold: such a view is painted from its list each time.
-    if (viewColor().alpha() != 255 || !PaintCanvas()) {
+    // view alone can not hold; a printer, a PDF file or a scaled rendering wants the shapes
+    // themselves, not the screen's pixels: those are painted from the list each time.
+    if (viewColor().alpha() != 255 || !CanvasServes(painter) || !PaintCanvas()) {
         PaintList(painter, area);
         return;
     }
@@ -242,6 +244,15 @@ void TovView::PaintList(QPainter &painter, const QRect &area)
     PaintState state = startState();
     for (const DrawRecord &record : drawList)
         paintRecord(painter, record, state);
+}
+
+bool TovView::CanvasServes(const QPainter &painter) const
+{
+    const QTransform transform = painter.deviceTransform();
+    const qreal ratio = devicePixelRatioF();
+    return painter.paintEngine()->type() == QPaintEngine::Raster &&
+           transform.type() <= QTransform::TxScale && qFuzzyCompare(transform.m11(), ratio) &&
+           qFuzzyCompare(transform.m22(), ratio);
 }
 
 bool TovView::CanvasFits() const

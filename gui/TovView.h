@@ -127,6 +127,8 @@ class TOV_EXPORT TovView : public platform::View {
     // list paints nothing yet, or the view is too large for one).
     bool PaintCanvas();
     bool CanvasFits() const;
+    // True if `painter` paints the view's own pixels, 1:1 (the screen, a grab of the view).
+    bool CanvasServes(const QPainter &painter) const;
 };
 
 // The text of a key press: modifier prefixes and the key's name, or the typed text.
