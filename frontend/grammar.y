@@ -779,10 +779,45 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET expression ',' string_expression { emit(cG_DRAWSET2); }
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
+  | gui_item_statement
   | gui_bitmap_statement
   | gui_menu_statement
   | gui_service_statement
   | gui_unprovided_statement
+  ;
+
+// List boxes, drop boxes and tree boxes.
+gui_item_statement: tLISTBOX expression ',' expression to expression ',' expression ','
+        string_expression ',' expression ',' string_expression { emit(cG_CREATELISTBOX); }
+  | tLISTBOX tADD string_expression ',' string_expression { emit(cG_LISTBOXADD1); }
+  | tLISTBOX tADD string_expression ',' expression ',' string_expression { emit(cG_LISTBOXADD2); }
+  | tLISTBOX tREMOVE string_expression ',' string_expression { emit(cG_REMOVEITEM); }
+  | tLISTBOX tREMOVE string_expression ',' expression { emit(cG_LISTBOXREMOVE); }
+  | tLISTBOX tSELECT string_expression ',' expression { emit(cG_LISTBOXSELECT); }
+  | tLISTBOX tCLEAR string_expression { emit(cG_CLEARITEMS); }
+  | tLISTBOX tSORT string_expression { emit(cG_LISTSORT); }
+  | tDROPBOX expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ',' string_expression { emit(cG_CREATEDROPBOX); }
+  | tDROPBOX tADD string_expression ',' string_expression { emit(cG_CREATEITEM); }
+  | tDROPBOX tSELECT string_expression ',' expression { emit(cG_DROPBOXSELECT); }
+  | tDROPBOX tREMOVE string_expression ',' expression { emit(cG_DROPBOXREMOVE); }
+  | tDROPBOX tCLEAR string_expression { emit(cG_DROPBOXCLEAR); }
+  | tTREEBOX expression ',' expression to expression ',' expression ',' string_expression ','
+        expression ',' string_expression { emit(cG_TREEBOX1); }
+  | tTREEBOX tADD string_expression ',' string_expression { emit(cG_TREEBOX2); }
+  | tTREEBOX tADD string_expression ',' string_expression ',' string_expression ',' expression
+        { emit(cG_TREEBOX3); }
+  | tTREEBOX tADD string_expression ',' string_expression ',' expression { emit(cG_TREEBOX12); }
+  | tTREEBOX tADD string_expression ',' string_expression ',' expression ',' expression ','
+        expression { emit(cG_TREEBOX13); }
+  | tTREEBOX tCLEAR string_expression { emit(cG_TREEBOX4); }
+  | tTREEBOX tREMOVE string_expression ',' string_expression { emit(cG_TREEBOX5); }
+  | tTREEBOX tREMOVE string_expression ',' expression { emit(cG_TREEBOX8); }
+  | tTREEBOX tREMOVE string_expression ',' string_expression ',' string_expression { emit(cG_TREEBOX9); }
+  | tTREEBOX tSELECT string_expression ',' expression { emit(cG_TREEBOX7); }
+  | tTREEBOX tEXPAND string_expression ',' string_expression { emit(cG_TREEBOX10); }
+  | tTREEBOX tCOLLAPSE string_expression ',' string_expression { emit(cG_TREEBOX11); }
+  | tTREEBOX tSORT string_expression { emit(cG_TREESORT); }
   ;
 
 // Off-screen bitmaps, icons, the screen and canvases.
@@ -917,8 +952,20 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSPLITVIEW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fSPLITVIEWGET); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
+  | gui_item_numeric_function
   | gui_bitmap_numeric_function
   | gui_service_numeric_function
+  ;
+gui_item_numeric_function: tLISTBOX tCOUNT string_expression %prec UMINUS { create_function(fLISTBOXCOUNT); }
+  | tLISTBOX tGETNUM string_expression %prec UMINUS { create_function(fLISTBOXGETNUM); }
+  | tDROPBOX tCOUNT string_expression %prec UMINUS { create_function(fDROPBOXCOUNT); }
+  | tDROPBOX tGETNUM string_expression %prec UMINUS { create_function(fDROPBOXGETNUM); }
+  | tTREEBOX tCOUNT string_expression %prec UMINUS { create_function(fTREEBOXCOUNT); }
+  | tTREEBOX tGETNUM string_expression %prec UMINUS { create_function(fTREEBOXGETNUM); }
+  | tTREEBOX tGETNUM string_expression ',' string_expression ',' expression %prec UMINUS
+        { create_function(fTREEBOXGETOPT); }
+  | tTREEBOX tGETNUM '(' string_expression ',' string_expression ',' expression ')'
+        { create_function(fTREEBOXGETOPT); }
   ;
 gui_bitmap_numeric_function: tDRAW tIMAGE expression ',' expression ',' string_expression ','
         string_expression %prec UMINUS { create_function(fDRAWIMAGE); }
@@ -965,7 +1012,15 @@ gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tCOLUMNBOX tGET string_expression ',' expression ',' expression %prec UMINUS { create_function(fCOLUMNBOXGET); }
   | tCOLUMNBOX tGET '(' string_expression ',' expression ',' expression ')' { create_function(fCOLUMNBOXGET); }
   | tCALENDAR tGET string_expression %prec UMINUS { create_function(fCALENDARGET); }
+  | gui_item_string_function
   | gui_menu_string_function
+  ;
+gui_item_string_function: tLISTBOX tGET string_expression ',' expression %prec UMINUS { create_function(fLISTBOXGET); }
+  | tLISTBOX tGET '(' string_expression ',' expression ')' { create_function(fLISTBOXGET); }
+  | tDROPBOX tGET string_expression ',' expression %prec UMINUS { create_function(fDROPBOXGET); }
+  | tDROPBOX tGET '(' string_expression ',' expression ')' { create_function(fDROPBOXGET); }
+  | tTREEBOX tGET string_expression ',' expression %prec UMINUS { create_function(fTREEBOXGET); }
+  | tTREEBOX tGET '(' string_expression ',' expression ')' { create_function(fTREEBOXGET); }
   ;
 // The entry chosen in a pop-up menu, and the text on the clipboard.
 gui_menu_string_function: tPOPUPMENU expression ',' expression ',' string_expression ','

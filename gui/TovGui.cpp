@@ -52,10 +52,12 @@ void TovGui::ErrorGen(const char *text)
     throw platform::Abort{};
 }
 
-QString TovGui::L(const char *text) const
+QString TovGui::L(const char *text) const { return QString::fromStdString(Localized(text)); }
+
+std::string TovGui::Localized(const char *text) const
 {
     const char *shown = app->Localize() && app->translate ? app->translate(text) : text;
-    return QString::fromUtf8(shown ? shown : "");
+    return shown ? shown : "";
 }
 
 // The application's quit requests (the desktop asks the whole program to quit) only queue

@@ -73,6 +73,9 @@ class TovGui : public QObject {
     [[noreturn]] void ErrorGen(const char *text);
     // The label text after localisation.
     QString L(const char *text) const;
+    // The same as bytes: an item text that is not translated keeps exactly what the
+    // program gave (searches compare bytes).
+    std::string Localized(const char *text) const;
 
     // Target searches. FindView: a registered TovView in a TovWindow (kind "VIEW", else
     // "Unable to lock window"); the window is returned through `window`.

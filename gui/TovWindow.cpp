@@ -7,10 +7,8 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTreeWidget>
 #include <cstdio>
 #include <cstring>
 
@@ -83,18 +81,9 @@ std::string menuItemText(const QAction *item)
            item->property("tovLabel").toByteArray().toStdString() + "|";
 }
 
-// Index of an item in a tree's full (expanded) order, counting from 0.
-int treeIndex(QTreeWidget *tree, QTreeWidgetItem *wanted)
-{
-    int index = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++index)
-        if (*it == wanted)
-            return index;
-    return -1;
-}
 } // namespace
 
-void TovWindow::MessageReceived(const char *code, QObject *source, const QString &shortcut)
+void TovWindow::MessageReceived(const char *code, QObject *source, const QString &text)
 {
     const std::string sender = nameOf(source);
     std::string out;
@@ -112,29 +101,25 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
                ":" + std::to_string(colour.blue()) + "|";
     } else if (!std::strcmp(code, "TVtc")) {
         auto *edit = qobject_cast<QLineEdit *>(source);
-        const QString text = edit ? edit->text() : source ? source->property("text").toString() : QString();
-        out += sender + ":" + utf8(text) + "|";
+        const QString shown = edit ? edit->text() : source ? source->property("text").toString() : QString();
+        out += sender + ":" + utf8(shown) + "|";
     } else if (!std::strcmp(code, "TVdb")) {
         auto *box = qobject_cast<QComboBox *>(source);
-        out += sender + ":" + utf8(box ? box->currentText() : QString()) + "|";
+        out += sender + ":" + utf8(box && text.isNull() ? box->currentText() : text) + "|";
     } else if (!std::strcmp(code, "TVme") || !std::strcmp(code, "TVsu")) {
         if (auto *action = qobject_cast<QAction *>(source))
             out += menuItemText(action);
-    } else if (!std::strcmp(code, "TVli") || !std::strcmp(code, "TVls")) {
-        auto *list = qobject_cast<QListWidget *>(source);
-        if (!list || list->currentRow() < 0 || list->selectedItems().isEmpty())
+    } else if (!std::strcmp(code, "TVli") || !std::strcmp(code, "TVls") ||
+               !std::strcmp(code, "TVti") || !std::strcmp(code, "TVts")) {
+        // Lists and trees alike: a tree box reports the position in its full list.
+        auto *list = dynamic_cast<const TovItemList *>(source);
+        const int position = list ? list->SelectedPosition() : 0;
+        if (position <= 0)
             return;
-        out += sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") +
-               std::to_string(list->currentRow() + 1) + "|";
-    } else if (!std::strcmp(code, "TVti") || !std::strcmp(code, "TVts")) {
-        auto *tree = qobject_cast<QTreeWidget *>(source);
-        if (!tree || !tree->currentItem() || tree->selectedItems().isEmpty())
-            return;
-        out += sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") +
-               std::to_string(treeIndex(tree, tree->currentItem()) + 1) + "|";
+        out += sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") + std::to_string(position) + "|";
     } else if (!std::strcmp(code, "TVsh")) {
-        if (!shortcut.isNull())
-            out += utf8(shortcut) + "|";
+        if (!text.isNull())
+            out += utf8(text) + "|";
     }
     if (!out.empty())
         queueEvent(windowMessages, out);

@@ -11,6 +11,15 @@
 
 class TovView;
 
+// A list box or tree box, as its selection and invocation texts see it.
+class TOV_EXPORT TovItemList {
+  public:
+    virtual ~TovItemList() = default;
+    // The 1-based position of the selected item (in a tree box, in the full list, where
+    // items hidden under a collapsed head count too), 0 when none is selected.
+    virtual int SelectedPosition() const = 0;
+};
+
 // Appends an event text to a pending buffer: past 64 KB a text equal to the buffer's last
 // one is coalesced, past 1 MB the oldest texts are dropped (one warning line on standard
 // error per process), so a flood the program never reads stays bounded.
@@ -36,9 +45,10 @@ class TOV_EXPORT TovWindow : public platform::Window {
 
     // A control of the window was invoked: appends the text of its message code
     // ("TVbu", "TVcb", ...) to the window buffer. `source` is the control (or menu action,
-    // list item holder) that sent it; shortcuts carry their text instead. A menu item names
-    // itself by its property "tovLabel" and its menus by their "tovTitle".
-    void MessageReceived(const char *code, QObject *source, const QString &shortcut = QString());
+    // list or tree box, drop box) that sent it; shortcuts carry their text in `text`, and a
+    // drop box the label of the item chosen. A menu item names itself by its property
+    // "tovLabel" and its menus by their "tovTitle".
+    void MessageReceived(const char *code, QObject *source, const QString &text = QString());
 
   protected:
     void closeRequested() override;

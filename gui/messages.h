@@ -20,6 +20,9 @@ constexpr const char *NOT_COMPILED = "tov was not compiled with this command!";
 constexpr const char *KIND_VIEW = "VIEW";
 constexpr const char *KIND_DRAW_TARGET = "VIEW, BITMAP or CANVAS";
 constexpr const char *KIND_VIEW_OR_CANVAS = "VIEW or CANVAS";
+constexpr const char *KIND_LISTBOX = "LISTBOX";
+constexpr const char *KIND_DROPBOX = "DROPBOX";
+constexpr const char *KIND_TREEBOX = "TREEBOX";
 constexpr const char *KIND_BITMAP = "BITMAP";
 constexpr const char *KIND_BITMAP_OR_CANVAS = "BITMAP or CANVAS";
 } // namespace gui_text

@@ -17,33 +17,20 @@ void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
 void gui_buttonimage(command *cmd) { unavailable(cmd); }
 void gui_checkboximage(command *cmd) { unavailable(cmd); }
 void gui_checkboxset(command *cmd) { unavailable(cmd); }
-void gui_clearitems(command *cmd) { unavailable(cmd); }
 void gui_colorcontrol1(command *cmd) { unavailable(cmd); }
 void gui_colorcontrol2(command *cmd) { unavailable(cmd); }
 void gui_createbutton(command *cmd) { unavailable(cmd); }
 void gui_createcheckbox(command *cmd) { unavailable(cmd); }
-void gui_createdropbox(command *cmd) { unavailable(cmd); }
-void gui_createitem(command *cmd) { unavailable(cmd); }
-void gui_createlistbox(command *cmd) { unavailable(cmd); }
 void gui_createradiobutton(command *cmd) { unavailable(cmd); }
 void gui_createtext(command *cmd) { unavailable(cmd); }
 void gui_createtextcontrol(command *cmd) { unavailable(cmd); }
-void gui_dropboxclear(command *cmd) { unavailable(cmd); }
-void gui_dropboxremove(command *cmd) { unavailable(cmd); }
-void gui_dropboxselect(command *cmd) { unavailable(cmd); }
 void gui_dropzone(command *cmd) { unavailable(cmd); }
-void gui_listboxadd1(command *cmd) { unavailable(cmd); }
-void gui_listboxadd2(command *cmd) { unavailable(cmd); }
-void gui_listboxremove(command *cmd) { unavailable(cmd); }
-void gui_listboxselect(command *cmd) { unavailable(cmd); }
-void gui_listsort(command *cmd) { unavailable(cmd); }
 void gui_option1(command *cmd) { unavailable(cmd); }
 void gui_option2(command *cmd) { unavailable(cmd); }
 void gui_option3(command *cmd) { unavailable(cmd); }
 void gui_option4(command *cmd) { unavailable(cmd); }
 void gui_option5(command *cmd) { unavailable(cmd); }
 void gui_radioset(command *cmd) { unavailable(cmd); }
-void gui_removeitem(command *cmd) { unavailable(cmd); }
 void gui_scrollbar(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset1(command *cmd) { unavailable(cmd); }
 void gui_scrollbarset2(command *cmd) { unavailable(cmd); }
@@ -62,19 +49,6 @@ void gui_textcontrol3(command *cmd) { unavailable(cmd); }
 void gui_textcontrol4(command *cmd) { unavailable(cmd); }
 void gui_tooltip(command *cmd) { unavailable(cmd); }
 void gui_tooltipcolor(command *cmd) { unavailable(cmd); }
-void gui_treebox1(command *cmd) { unavailable(cmd); }
-void gui_treebox10(command *cmd) { unavailable(cmd); }
-void gui_treebox11(command *cmd) { unavailable(cmd); }
-void gui_treebox12(command *cmd) { unavailable(cmd); }
-void gui_treebox13(command *cmd) { unavailable(cmd); }
-void gui_treebox2(command *cmd) { unavailable(cmd); }
-void gui_treebox3(command *cmd) { unavailable(cmd); }
-void gui_treebox4(command *cmd) { unavailable(cmd); }
-void gui_treebox5(command *cmd) { unavailable(cmd); }
-void gui_treebox7(command *cmd) { unavailable(cmd); }
-void gui_treebox8(command *cmd) { unavailable(cmd); }
-void gui_treebox9(command *cmd) { unavailable(cmd); }
-void gui_treesort(command *cmd) { unavailable(cmd); }
 
 // Temporary stand-ins for function values that their topics (system, streams, print,
 // screen, user interface) do not define yet; each topic deletes its lines when it does.

@@ -1,9 +1,14 @@
-// The bridge to the GUI thread: callers put their calls and posted work into one queue,
-// which the GUI thread serves in order. A caller spins briefly for its answer before it
-// sleeps (and then looks for interruptions); the GUI thread, once woken, goes on serving the
-// queue for a moment after it ran dry, so that a program issuing GUI statements in a loop
-// hands each one over without a system call on either side. Also the flush of the output
-// streams before a wait.
+// The bridge to the GUI thread. Callers put their calls and posted work into one queue,
+// which the GUI thread serves in order. A caller spins briefly for its answer, then sleeps
+// and looks for interruptions. The GUI thread serves the queue in bursts: after running what
+// it found it watches the queue for a short while and runs the next entries at once, without
+// a round through the event loop. A loop of GUI statements then costs about a microsecond
+// per statement and no system call on either side, and item views lay themselves out once
+// per burst instead of once per statement. A burst gives way to the event loop after a few
+// milliseconds, so windows keep painting and taking input while a program adds 100,000
+// items; when the event loop then takes long (a view laying out a million items), the next
+// burst may take three times as long, up to half a second, so that the program still gets
+// most of the time. Also the flush of the output streams before a wait.
 #include "platform/Bridge.h"
 
 #include <QCoreApplication>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -23,36 +29,50 @@ namespace platform {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// A caller spins this long for its answer before it sleeps: most calls take microseconds.
-constexpr auto SPIN = std::chrono::microseconds(50);
+// How long the GUI thread watches for the next entry after the queue ran dry (a program in
+// a loop of GUI statements makes its next call within a few microseconds).
+constexpr auto LINGER = std::chrono::microseconds(20);
+// ... and after a call whose caller had gone to sleep, which takes a while to wake up: were
+// the GUI thread back in the event loop by then, a view would lay itself out again before
+// each of the next calls, and each call would find it busy and sleep in turn.
+constexpr auto WAKING_LINGER = std::chrono::milliseconds(2);
+// How long a burst may keep the event loop waiting, at least and at most.
+constexpr auto BURST = std::chrono::milliseconds(8);
+constexpr auto LONGEST_BURST = std::chrono::milliseconds(500);
+// Most calls finish within a few microseconds: the caller spins that long before it sleeps.
+constexpr auto CALLER_SPIN = std::chrono::microseconds(20);
 // A sleeping caller looks for interruptions this often.
 constexpr auto POLL = std::chrono::milliseconds(50);
-// After the queue ran dry the GUI thread watches it this long for the next call: a
-// program's next GUI statement usually follows within a few microseconds.
-constexpr auto LINGER = std::chrono::microseconds(50);
-// The GUI thread serves the queue at most this long at a time before it lets its event
-// loop run (repaints, input, timers) and comes back.
-constexpr auto SERVE_LIMIT = std::chrono::milliseconds(8);
 
 bool (*interrupted)() = nullptr;
 void (*abandon)() = nullptr;
 
-inline void cpu_relax()
+// One turn of a wait loop: a pause for the first turns, then the processor goes to other
+// threads, the partner among them when the machine has more threads to run than cores.
+void relax(int turn)
 {
+    if (turn >= 64) {
+        std::this_thread::yield();
+        return;
+    }
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#else
+    std::this_thread::yield();
 #endif
 }
 
-// Spins until `ready()` or until `end`; false when the time ran out. The clock is read only
-// every few rounds: reading it costs more than a round and would slow the noticing.
+// Waits until `ready()` or until `end`; false when the time ran out. The clock is read only
+// every few turns: reading it costs more than a turn and would slow the noticing.
 template <typename Ready> bool spin_until(Ready ready, Clock::time_point end)
 {
-    for (;;) {
+    for (int turn = 0;; turn++) {
         for (int round = 0; round < 16; round++) {
             if (ready())
                 return true;
-            cpu_relax();
+            relax(turn);
         }
         if (Clock::now() >= end)
             return ready();
@@ -104,8 +124,11 @@ struct Queue {
     // The queue is not empty, for the GUI thread's watch without the lock.
     std::atomic<bool> filled{false};
     std::atomic<std::size_t> posted{0};
-    // The GUI thread is running entries it took from the queue (GUI thread only).
+    // Kept by the GUI thread alone: it is running entries it took from the queue; the last
+    // burst was cut short with entries still coming, and when.
     bool running = false;
+    bool burstCut = false;
+    Clock::time_point burstEnd;
 };
 Queue &queue = *new Queue;
 
@@ -113,15 +136,18 @@ void serve();
 
 void wake_gui_thread() { QMetaObject::invokeMethod(QCoreApplication::instance(), serve, Qt::QueuedConnection); }
 
-void perform(Call &call)
+// Runs a call unless its caller gave it up, and lets the caller go on; true if the caller
+// had gone to sleep.
+bool perform(Call &call)
 {
     if (!call.abandoned.load(std::memory_order_acquire))
         call.succeeded = run_caught(call.run, call.context);
     // The call may be gone once DONE is seen: nothing of it is touched after the exchange.
-    if (call.phase.exchange(Call::DONE, std::memory_order_acq_rel) == Call::SLEEPING) {
-        std::lock_guard<std::mutex> lock(sleepers.mutex);
-        sleepers.woken.notify_all();
-    }
+    if (call.phase.exchange(Call::DONE, std::memory_order_acq_rel) != Call::SLEEPING)
+        return false;
+    std::lock_guard<std::mutex> lock(sleepers.mutex);
+    sleepers.woken.notify_all();
+    return true;
 }
 
 void perform(Posted *work)
@@ -134,23 +160,32 @@ void perform(Posted *work)
     queue.posted.fetch_sub(1, std::memory_order_release);
 }
 
-void perform_all(const std::vector<Entry> &batch)
+// Runs the entries in order; true if the caller of one of them had gone to sleep.
+bool perform_all(const std::vector<Entry> &batch)
 {
+    bool woke = false;
     queue.running = true;
     for (const Entry &entry : batch) {
         if (entry.call)
-            perform(*entry.call);
+            woke = perform(*entry.call) || woke;
         else
             perform(entry.posted);
     }
     queue.running = false;
+    return woke;
 }
 
-// The GUI thread's part: runs the queued entries in order, watches for more for a moment,
-// and after SERVE_LIMIT comes back through the event loop instead.
+// A burst on the GUI thread: runs the queued entries in order until none comes within the
+// linger time, or until the burst has used its time; then it comes back through the event
+// loop.
 void serve()
 {
-    const auto limit = Clock::now() + SERVE_LIMIT;
+    const auto start = Clock::now();
+    // The event loop's work since a burst that was cut short sets how long this one may be.
+    const Clock::duration budget =
+        queue.burstCut ? std::clamp<Clock::duration>(3 * (start - queue.burstEnd), BURST, LONGEST_BURST)
+                       : Clock::duration(BURST);
+    queue.burstCut = false;
     std::vector<Entry> batch;
     for (;;) {
         {
@@ -158,15 +193,19 @@ void serve()
             batch.swap(queue.entries);
             queue.filled.store(false, std::memory_order_relaxed);
         }
-        perform_all(batch);
+        const bool woke = perform_all(batch);
         batch.clear();
-        spin_until([] { return queue.filled.load(std::memory_order_acquire); }, Clock::now() + LINGER);
+        const Clock::duration linger = woke ? Clock::duration(WAKING_LINGER) : Clock::duration(LINGER);
+        spin_until([] { return queue.filled.load(std::memory_order_acquire); }, Clock::now() + linger);
         std::unique_lock<std::mutex> lock(queue.mutex);
         if (queue.entries.empty()) {
             queue.serving = false;
             return;
         }
-        if (Clock::now() >= limit) {
+        const auto now = Clock::now();
+        if (now - start > budget) {
+            queue.burstCut = true;
+            queue.burstEnd = now;
             lock.unlock();
             wake_gui_thread();
             return;
@@ -187,7 +226,10 @@ void enqueue(Entry entry)
     if (wake)
         wake_gui_thread();
 }
-// Sleeps until the call is done, asking for interruptions every POLL.
+
+// Sleeps until the call is done, asking for interruptions every POLL. The GUI thread may
+// never answer (a wedged display): then the call is given up and the process ends through
+// `abandon`, which does not return.
 void sleep_until_done(Call &call)
 {
     std::unique_lock<std::mutex> lock(sleepers.mutex);
@@ -197,8 +239,6 @@ void sleep_until_done(Call &call)
     auto done = [&] { return call.phase.load(std::memory_order_acquire) == Call::DONE; };
     while (!sleepers.woken.wait_for(lock, POLL, done)) {
         if (interrupted && interrupted()) {
-            // The GUI thread may never answer (a wedged display): the call is given up and
-            // the process ends through `abandon`, which does not return.
             call.abandoned.store(true, std::memory_order_release);
             lock.unlock();
             if (abandon)
@@ -236,7 +276,7 @@ bool callWith(void (*run)(void *), void *context)
     call.context = context;
     enqueue({&call, nullptr});
     if (!spin_until([&] { return call.phase.load(std::memory_order_acquire) == Call::DONE; },
-                    Clock::now() + SPIN))
+                    Clock::now() + CALLER_SPIN))
         sleep_until_done(call);
     return call.succeeded;
 }

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,6 +34,13 @@ bool near(QColor colour, int r, int g, int b, int tolerance = 3)
     return std::abs(colour.red() - r) <= tolerance && std::abs(colour.green() - g) <= tolerance &&
            std::abs(colour.blue() - b) <= tolerance;
 }
+
+// A list that says which position is selected, as list and tree boxes do.
+struct StandInList : QWidget, TovItemList {
+    using QWidget::QWidget;
+    int selected = 0;
+    int SelectedPosition() const override { return selected; }
+};
 
 // Starts tov on `text` as a process of its own under the offscreen platform, its standard
 // streams on pipes, as a shell pipeline or a test driver sees it.
@@ -363,15 +369,14 @@ print "ready"
         slider->setValue(7);
         auto *edit = new QLineEdit("hi", view);
         edit->setObjectName("TC");
-        auto *list = new QListWidget(view);
+        auto *list = new StandInList(view);
         list->setObjectName("LB");
-        list->addItems({"one", "two", "three"});
         window->MessageReceived("TVbu", button);
         window->MessageReceived("TVcb", check);
         window->MessageReceived("TVsl", slider);
         window->MessageReceived("TVtc", edit);
         window->MessageReceived("TVli", list); // nothing selected: no text
-        list->setCurrentRow(2);
+        list->selected = 3;
         window->MessageReceived("TVls", list);
         window->MessageReceived("TVsh", nullptr, "ctrl-q");
         window->MessageReceived("TVfi", list);
