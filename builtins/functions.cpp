@@ -187,6 +187,7 @@ bool borrow_arguments(int arity, function_arguments &a, stackentry *&deepest)
         } else if (entry->type == stSTRING) {
             a.number[i] = 0;
             a.text[i] = entry->pointer ? static_cast<const char *>(entry->pointer) : "";
+            a.size[i] = static_cast<int>(entry_length(entry));
         } else {
             return false;
         }
@@ -238,10 +239,10 @@ namespace {
     case fOR:
     case fEOR: push_number(bitwise(code, a.n(0), a.n(1))); break;
     case fVAL: push_number(fn_val(a.s(0))); break;
-    case fLEN: push_number(static_cast<double>(std::strlen(a.s(0)))); break;
+    case fLEN: push_number(static_cast<double>(a.length(0))); break;
     case fASC: push_number(fn_asc(a.s(0))); break;
-    case fINSTR: push_number(fn_instr(a.s(0), a.s(1))); break;
-    case fINSTR2: push_number(fn_instr_from(a.s(0), a.s(1), a.n(2))); break;
+    case fINSTR: push_number(fn_instr(a.s(0), a.length(0), a.s(1), a.length(1))); break;
+    case fINSTR2: push_number(fn_instr_from(a.s(0), a.length(0), a.s(1), a.length(1), a.n(2))); break;
     case fRINSTR: push_number(fn_rinstr(a.s(0), a.s(1))); break;
     case fRINSTR2: push_number(fn_rinstr_from(a.s(0), a.s(1), a.n(2))); break;
     case fDEC: push_number(other2dec(a.s(0), 16)); break;
@@ -261,10 +262,10 @@ namespace {
     case fRTRIM: push_result(fn_rtrim(a.s(0))); break;
     case fTRIM: push_result(fn_trim(a.s(0))); break;
     case fCHR: push_result(fn_chr(a.n(0))); break;
-    case fLEFT: push_result(fn_left(a.s(0), a.n(1))); break;
-    case fRIGHT: push_result(fn_right(a.s(0), a.n(1))); break;
-    case fMID2: push_result(fn_mid(a.s(0), a.n(1))); break;
-    case fMID: push_result(fn_mid_count(a.s(0), a.n(1), a.n(2))); break;
+    case fLEFT: push_result(fn_left(a.s(0), a.size[0], a.n(1))); break;
+    case fRIGHT: push_result(fn_right(a.s(0), a.size[0], a.n(1))); break;
+    case fMID2: push_result(fn_mid(a.s(0), a.size[0], a.n(1))); break;
+    case fMID: push_result(fn_mid_count(a.s(0), a.size[0], a.n(1), a.n(2))); break;
     case fHEX: push_result(dec2other(a.n(0), 16)); break;
     case fBIN: push_result(dec2other(a.n(0), 2)); break;
     case fSYSTEM2: push_result(fn_system_string(a.s(0))); break;

@@ -2,6 +2,11 @@
 // comparison and logical commands.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
+#include "interpreter/stack.h"
+
 struct command;
 
 // Function codes; the code fixes the number of arguments (see function_arity).
@@ -75,8 +80,14 @@ struct function_arguments {
     static constexpr int MAX = 4;
     const char *text[MAX];
     double number[MAX];
+    int size[MAX] = {NO_LENGTH, NO_LENGTH, NO_LENGTH, NO_LENGTH}; // text lengths, if known
     const char *s(int i) const { return text[i]; }
     double n(int i) const { return number[i]; }
+    // The length of text i, measured when it is not known.
+    std::size_t length(int i) const
+    {
+        return size[i] >= 0 ? static_cast<std::size_t>(size[i]) : std::strlen(text[i]);
+    }
 };
 
 // Pushes the result of the non-GUI function `code` of `a`: a number or a new string;

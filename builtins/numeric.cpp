@@ -56,28 +56,29 @@ double fn_val(const char *text)
 double fn_asc(const char *text) { return static_cast<unsigned char>(text[0]); }
 
 // Position (from 1) of the first occurrence; 0 when none or when sought is empty.
-double fn_instr(const char *text, const char *sought)
+double fn_instr(const char *text, std::size_t length, const char *sought, std::size_t sought_length)
 {
-    if (!*sought)
+    if (!sought_length)
         return 0;
-    const char *found = std::strstr(text, sought);
-    return found ? static_cast<double>(found - text + 1) : 0;
+    const void *found = memmem(text, length, sought, sought_length);
+    return found ? static_cast<double>(static_cast<const char *>(found) - text + 1) : 0;
 }
 
 // Position of the first occurrence at or after position from (0 counts as 1); 0 when from
 // lies outside the text. An empty sought text is found at from itself.
-double fn_instr_from(const char *text, const char *sought, double from)
+double fn_instr_from(const char *text, std::size_t length, const char *sought,
+                     std::size_t sought_length, double from)
 {
-    long p = to_int(from);
-    const long length = static_cast<long>(std::strlen(text));
-    if (p < 0 || p > length)
+    long long p = to_int(from);
+    if (p < 0 || p > static_cast<long long>(length))
         return 0;
     if (p == 0)
         p = 1;
-    if (!*sought)
+    if (!sought_length)
         return static_cast<double>(p);
-    const char *found = std::strstr(text + p - 1, sought);
-    return found ? static_cast<double>(found - text + 1) : 0;
+    const std::size_t start = static_cast<std::size_t>(p - 1);
+    const void *found = memmem(text + start, length - start, sought, sought_length);
+    return found ? static_cast<double>(static_cast<const char *>(found) - text + 1) : 0;
 }
 
 namespace {

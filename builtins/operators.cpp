@@ -236,18 +236,18 @@ void concat(command *cmd)
     }
     const char *b = right->pointer ? static_cast<const char *>(right->pointer) : "";
     auto *a = static_cast<char *>(left->pointer);
-    const std::size_t la = a ? std::strlen(a) : 0, lb = std::strlen(b);
+    const std::size_t la = entry_length(left), lb = entry_length(right);
     a = string_with_room(a, la + lb + 1, left == appending_entry);
-    std::memcpy(a + la, b, lb + 1);
+    std::memcpy(a + la, b, lb);
+    a[la + lb] = '\0';
     command *store = cmd->next;
     if (store->type == cPOPSTRSYM && store->symbol && cmd == current && fast_paths()) {
-        auto *sym = static_cast<symbol *>(store->symbol);
-        my_free(sym->pointer);
-        sym->pointer = a;
+        set_symbol_string(static_cast<symbol *>(store->symbol), a, la + lb);
         left->pointer = nullptr;
         stackhead = left; // the entry is popped, as POPSTRSYM would
         current = store;  // the executor then steps over the POPSTRSYM
         return;
     }
     left->pointer = a;
+    left->length = static_cast<int>(la + lb);
 }

@@ -36,16 +36,18 @@ char *copy_of(const char *text, std::size_t length)
 }
 } // namespace
 
-// Only the bytes up to `to` are measured, so that mid$(t$, i, 1) over a long text takes
-// time by the part it returns, not by the whole text.
-char *fromto(const char *text, long long from, long long to)
+namespace {
+// fromto of a text whose length is known, or negative: then only the bytes up to `to` are
+// measured, so that mid$(t$, i, 1) over a long text takes time by the part it returns, not
+// by the whole text.
+char *substring(const char *text, long long length, long long from, long long to)
 {
     if (from < 0)
         from = 0;
     if (to < from)
         return copy_of("", 0);
-    const long long length =
-        static_cast<long long>(strnlen(text, static_cast<std::size_t>(to) + 1));
+    if (length < 0)
+        length = static_cast<long long>(strnlen(text, static_cast<std::size_t>(to) + 1));
     if (to >= length)
         to = length - 1;
     if (to < from || from >= length)
@@ -53,24 +55,39 @@ char *fromto(const char *text, long long from, long long to)
     return copy_of(text + from, static_cast<std::size_t>(to - from + 1));
 }
 
-char *fn_left(const char *text, double count) { return fromto(text, 0, to_int(count) - 1LL); }
-
-char *fn_right(const char *text, double count)
+long long measured(const char *text, long long length)
 {
-    const long long length = static_cast<long long>(std::strlen(text));
-    return fromto(text, length - to_int(count), length - 1);
+    return length >= 0 ? length : static_cast<long long>(std::strlen(text));
+}
+} // namespace
+
+char *fromto(const char *text, long long from, long long to)
+{
+    return substring(text, -1, from, to);
 }
 
-char *fn_mid(const char *text, double position)
+char *fn_left(const char *text, long long length, double count)
 {
-    return fromto(text, to_int(position) - 1LL, static_cast<long long>(std::strlen(text)));
+    return substring(text, length, 0, to_int(count) - 1LL);
+}
+
+char *fn_right(const char *text, long long length, double count)
+{
+    length = measured(text, length);
+    return substring(text, length, length - to_int(count), length - 1);
+}
+
+char *fn_mid(const char *text, long long length, double position)
+{
+    length = measured(text, length);
+    return substring(text, length, to_int(position) - 1LL, length);
 }
 
 // Positions before 1 count toward the length: mid$("hello", 0, 2) is "h".
-char *fn_mid_count(const char *text, double position, double count)
+char *fn_mid_count(const char *text, long long length, double position, double count)
 {
     const long long p = to_int(position);
-    return fromto(text, p - 1, p + to_int(count) - 2);
+    return substring(text, length, p - 1, p + to_int(count) - 2);
 }
 
 namespace {
@@ -296,6 +313,7 @@ bool push_function_of_variable(const command *cmd, const symbol *sym)
 {
     function_arguments a;
     a.text[0] = sym->pointer ? static_cast<const char *>(sym->pointer) : "";
+    a.size[0] = static_cast<int>(symbol_length(sym));
     a.number[0] = 0;
     int i = 1;
     const command *c = cmd->next;
@@ -313,7 +331,8 @@ bool push_function_of_variable(const command *cmd, const symbol *sym)
             if (c->type == cPUSHDBLSYM)
                 a.number[i] = variable->value;
             else if (variable->pointer)
-                a.text[i] = static_cast<const char *>(variable->pointer);
+                a.text[i] = static_cast<const char *>(variable->pointer),
+                a.size[i] = static_cast<int>(symbol_length(variable));
         }
     }
     // A message of the function names the FUNCTION's line, as when it runs itself.
@@ -387,8 +406,7 @@ bool push_string_variable(command *cmd, symbol *sym)
     if (kind == spFUNCTION)
         return push_function_of_variable(cmd, sym);
     if (kind == spLENGTH) {
-        const char *text = static_cast<const char *>(sym->pointer);
-        push_number(text ? static_cast<double>(std::strlen(text)) : 0.0);
+        push_number(static_cast<double>(symbol_length(sym)));
         current = current->next; // the executor then steps over the FUNCTION
         return true;
     }
@@ -396,6 +414,7 @@ bool push_string_variable(command *cmd, symbol *sym)
         return false;
     stackentry *entry = push();
     entry->type = stSTRING;
+    entry->length = static_cast<int>(symbol_length(sym));
     entry->pointer = sym->pointer ? sym->pointer : my_strdup("");
     sym->pointer = nullptr;
     appending_entry = entry;

@@ -10,10 +10,12 @@ struct symbol;
 // to < from, to < 0 or from lies beyond the end; a negative from counts as 0.
 char *fromto(const char *text, long long from, long long to);
 
-char *fn_left(const char *text, double count);
-char *fn_right(const char *text, double count);
-char *fn_mid(const char *text, double position);
-char *fn_mid_count(const char *text, double position, double count);
+// The substring functions take the text's length where it is known, else a negative
+// `length`: they then measure only as far as they must.
+char *fn_left(const char *text, long long length, double count);
+char *fn_right(const char *text, long long length, double count);
+char *fn_mid(const char *text, long long length, double position);
+char *fn_mid_count(const char *text, long long length, double position, double count);
 char *fn_upper(const char *text);
 char *fn_lower(const char *text);
 char *fn_ltrim(const char *text);

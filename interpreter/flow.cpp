@@ -79,6 +79,7 @@ void remove_switch_entries(int keep, bool to_return)
         const stackentry &copy = kept[--count];
         stackentry *entry = push();
         entry->type = copy.type;
+        entry->length = copy.length;
         entry->pointer = copy.pointer;
         entry->value = copy.value;
     }

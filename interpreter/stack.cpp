@@ -22,6 +22,7 @@ stackentry *new_entry()
 {
     auto *entry = static_cast<stackentry *>(my_malloc(sizeof(stackentry)));
     entry->type = stFREE;
+    entry->length = NO_LENGTH;
     entry->prev = entry->next = nullptr;
     entry->pointer = nullptr;
     entry->value = 0;
@@ -86,6 +87,7 @@ stackentry *push_slow()
         slot->prev = spare;
     }
     stackhead = slot->prev;
+    slot->length = NO_LENGTH;
     return slot;
 }
 
@@ -128,10 +130,15 @@ void push_string(const char *text)
 {
     if (!text)
         text = "";
-    const std::size_t length = std::strlen(text);
+    push_string(text, std::strlen(text));
+}
+
+void push_string(const char *text, std::size_t length)
+{
     char *copy = string_block(length + 1);
-    std::memcpy(copy, text, length + 1);
-    push_owned_string(copy);
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    push_owned_string(copy, length);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 struct command;
 
@@ -12,8 +13,13 @@ constexpr int stGOTO = 0, stSTRING = 1, stSTRINGARRAYREF = 2, stNUMBER = 3, stNU
               stSTRING_OR_NUMBER = 11, stSTRING_OR_NUMBER_ARRAYREF = 12, stSWITCH_MARK = 13,
               stSWITCH_STRING = 14, stSWITCH_NUMBER = 15;
 
+// A string's length where it is known, kept beside the type in the room the alignment
+// leaves: concatenation, len and the substring functions then never measure a string.
+constexpr int NO_LENGTH = -1;
+
 struct stackentry {
     int type;
+    int length; // of a string entry's text in bytes, or NO_LENGTH; every push clears it
     stackentry *prev; // towards the free end
     stackentry *next; // towards the root
     void *pointer;
@@ -41,7 +47,18 @@ inline stackentry *push()
     if (!slot->prev || slot->pointer)
         return push_slow();
     stackhead = slot->prev;
+    slot->length = NO_LENGTH;
     return slot;
+}
+
+// The length of a string entry's text: the one it carries, else measured.
+inline std::size_t entry_length(const stackentry *entry)
+{
+    if (!entry->pointer)
+        return 0;
+    if (entry->length >= 0)
+        return static_cast<std::size_t>(entry->length);
+    return std::strlen(static_cast<const char *>(entry->pointer));
 }
 
 // Removes the top entry and returns it after the type check. The entry stays readable
@@ -74,7 +91,17 @@ inline void push_owned_string(char *text)
     entry->pointer = text;
 }
 
+// The same for a text whose length is known.
+inline void push_owned_string(char *text, std::size_t length)
+{
+    stackentry *entry = push();
+    entry->type = stSTRING;
+    entry->pointer = text;
+    entry->length = static_cast<int>(length);
+}
+
 void push_string(const char *text); // pushes a copy
+void push_string(const char *text, std::size_t length); // a copy of `length` bytes at text
 
 // A block for a string of `needed` bytes (the end byte included), as my_malloc gives it; a
 // short one comes from the blocks of strings whose slots were reused.

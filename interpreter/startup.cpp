@@ -431,6 +431,21 @@ bool plain_mode_requested()
     const char *plain = std::getenv("TOV_PLAIN");
     return plain && *plain && std::strcmp(plain, "0") != 0;
 }
+
+// TOV_MAX_DEPTH, a whole number of at least 1, sets how deep subroutine calls may nest;
+// anything else leaves the default.
+long requested_call_depth()
+{
+    const char *text = std::getenv("TOV_MAX_DEPTH");
+    if (!text || !*text)
+        return DEFAULT_MAX_CALL_DEPTH;
+    char *end = nullptr;
+    errno = 0;
+    const long depth = std::strtol(text, &end, 10);
+    if (errno || *end || depth < 1)
+        return DEFAULT_MAX_CALL_DEPTH;
+    return depth;
+}
 } // namespace
 
 void initialize()
@@ -454,6 +469,7 @@ int mmain(int argc, char **argv)
         program_state = psINITIALIZING;
         infolevel = eWARNING;
         plain_mode = plain_mode_requested();
+        max_call_depth = requested_call_depth();
         library_path[0] = '\0';
         interpreter_path = find_running_interpreter(argc > 0 ? argv[0] : "tov");
         // peek$("directory") reads it; without the application's answer it is the

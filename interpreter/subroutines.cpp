@@ -176,6 +176,7 @@ void reshufflestack(stackentry *ret)
     while (e != marker) {
         stackentry *below = e->next;
         e->type = below->type;
+        e->length = below->length;
         e->pointer = below->pointer;
         e->value = below->value;
         e = below;
@@ -192,6 +193,7 @@ void reshufflestack(stackentry *ret)
             bottom = bottom->next;
         for (int i = 0; i < n / 2; i++) {
             std::swap(top->type, bottom->type);
+            std::swap(top->length, bottom->length);
             std::swap(top->pointer, bottom->pointer);
             std::swap(top->value, bottom->value);
             top = top->next;

@@ -52,6 +52,7 @@ inline void push_call_return(command *cmd)
         return;
     }
     ret->type = below->type;
+    ret->length = below->length;
     ret->pointer = below->pointer;
     ret->value = below->value;
     if (marker != below) {

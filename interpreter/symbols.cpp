@@ -2,6 +2,7 @@
 // `symbol` field; subroutines clear those caches on entry and exit.
 #include "interpreter/symbols.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "interpreter/subroutines.h"
 
 symstack *symroot, *symhead;
+long call_depth, max_call_depth = DEFAULT_MAX_CALL_DEPTH;
 symbol **local_index;
 unsigned local_index_size;
 
@@ -332,6 +334,7 @@ namespace {
 [[gnu::noinline]] void start_run(symstack *list)
 {
     symroot = list;
+    call_depth = 0;
     for (auto &index : global_index)
         index.clear();
     key_table.clear();
@@ -378,6 +381,22 @@ void pushsymlist_full()
     else
         start_run(list);
     symhead = list;
+    if (list != symroot && ++call_depth > max_call_depth)
+        call_depth_exceeded();
+}
+
+void call_depth_exceeded()
+{
+    // The message names the line of the call, whichever way the call was entered: its
+    // address is the first one below the arguments.
+    for (stackentry *e = stackhead->next; e && e != stackroot; e = e->next) {
+        if (e->type == stRETADDCALL) {
+            current = static_cast<command *>(e->pointer);
+            break;
+        }
+    }
+    errorf(eFATAL, "subroutine calls nested deeper than %ld levels", max_call_depth);
+    leave_interpreter(1); // not reached: a fatal error ends the run
 }
 
 void popsymlist_full()
@@ -387,6 +406,7 @@ void popsymlist_full()
         return;
     const bool traced = debugging();
     const int count = release_locals(list, traced);
+    call_depth--;
     if (traced)
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
     symhead = list->outer;
@@ -467,16 +487,19 @@ void pushstrsym(command *cmd)
     symbol *sym = cached_symbol(cmd, sySTRING);
     if (fast_paths() && push_string_shortcut && push_string_shortcut(cmd, sym))
         return;
-    push_string(symbol_string(sym));
+    push_string(symbol_string(sym), symbol_length(sym));
 }
 
 // Pops a string into the variable, replacing its old one. Advances.
 void popstrsym(command *cmd)
 {
-    char *text = pop_string_owned();
-    symbol *sym = cached_symbol(cmd, sySTRING);
-    my_free(sym->pointer);
-    sym->pointer = text;
+    stackentry *entry = pop(stSTRING);
+    auto *text = static_cast<char *>(entry->pointer);
+    const std::size_t length = entry_length(entry);
+    entry->pointer = nullptr;
+    if (!text)
+        text = my_strdup("");
+    set_symbol_string(cached_symbol(cmd, sySTRING), text, length);
 }
 
 // Pushes the variable's own string (no copy) for in-place changes; the consumer clears the
@@ -487,6 +510,8 @@ void pushstrptr(command *cmd)
     symbol *sym = cached_symbol(cmd, sySTRING);
     if (!sym->pointer)
         sym->pointer = my_strdup("");
+    // The consumer changes the text in place: token$ shortens it.
+    sym->length = NO_LENGTH;
     stackentry *entry = push();
     entry->type = stSTRING;
     entry->pointer = sym->pointer;
@@ -725,10 +750,8 @@ call_plan no_plan;
 
 call_plan::~call_plan()
 {
-    while (symbol *block = spares) {
-        spares = static_cast<symbol *>(block->pointer);
-        free_record_block(this, block);
-    }
+    for (const chunk &c : chunks)
+        my_free(c.blocks);
 }
 
 namespace {
@@ -751,7 +774,6 @@ std::unique_ptr<call_plan> make_plan(command *entry)
     auto plan = std::make_unique<call_plan>();
     plan->params = (shape - 1) / 2;
     plan->numbers_only = true;
-    plan->spare_limit = SPARE_LIMIT / (plan->params + 1);
     plan->kinds.push_back(syNUMBER);
     plan->keys.push_back(count->tag);
     plan->names.push_back(static_cast<const char *>(count->pointer));
@@ -785,26 +807,73 @@ call_plan *plan_call(command *entry)
     return result;
 }
 
-symbol *new_record_block(call_plan *plan)
+namespace {
+// Chunks start small, since most subroutines never nest deeply, and grow to this many blocks.
+constexpr std::size_t FIRST_CHUNK_BLOCKS = 8, LAST_CHUNK_BLOCKS = 8192;
+
+symbol *new_record_chunk(call_plan *plan, std::size_t count)
 {
     // A failed allocation names the subroutine's line.
     current = plan->numparam;
-    const int records = plan->params + 1;
-    auto *block = static_cast<symbol *>(my_malloc(sizeof(symbol) * records));
-    for (int i = 0; i < records; i++) {
-        symbol *sym = block + i;
-        sym->type = plan->kinds[i];
-        sym->link = nullptr;
-        sym->next = i + 1 < records ? sym + 1 : nullptr;
-        sym->name = my_strdup(plan->names[i]);
-        sym->pointer = nullptr;
-        sym->value = 0;
-        sym->name_room = static_cast<unsigned>(std::strlen(sym->name) + 1);
-        sym->key = plan->keys[i];
-        sym->owner = nullptr;
-        sym->shadow = nullptr;
+    const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
+    auto *blocks = static_cast<symbol *>(my_malloc(sizeof(symbol) * records * count));
+    for (std::size_t b = 0; b < count; b++) {
+        for (std::size_t i = 0; i < records; i++) {
+            symbol *sym = blocks + b * records + i;
+            sym->type = plan->kinds[i];
+            sym->length = NO_LENGTH;
+            sym->link = nullptr;
+            sym->next = i + 1 < records ? sym + 1 : nullptr;
+            // The entry commands keep the names for the whole run; a block's records are
+            // never pooled or renamed, so they borrow them.
+            sym->name = const_cast<char *>(plan->names[i]);
+            sym->pointer = nullptr;
+            sym->value = 0;
+            sym->name_room = 0;
+            sym->key = plan->keys[i];
+            sym->owner = nullptr;
+            sym->shadow = nullptr;
+        }
     }
-    return block;
+    return blocks;
+}
+
+void use_record_chunk(call_plan *plan, std::size_t index, bool full)
+{
+    const call_plan::chunk &c = plan->chunks[index];
+    const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
+    plan->in_use = index;
+    plan->base = c.blocks;
+    plan->end = c.blocks + c.count * records;
+    plan->top = full ? plan->end : plan->base;
+}
+} // namespace
+
+void next_record_chunk(call_plan *plan)
+{
+    const std::size_t index = plan->base ? plan->in_use + 1 : 0;
+    if (index == plan->chunks.size()) {
+        const std::size_t count =
+            index == 0 ? FIRST_CHUNK_BLOCKS
+                       : std::min(2 * plan->chunks.back().count, LAST_CHUNK_BLOCKS);
+        plan->chunks.push_back({new_record_chunk(plan, count), count});
+    }
+    use_record_chunk(plan, index, false);
+}
+
+void previous_record_chunk(call_plan *plan)
+{
+    use_record_chunk(plan, plan->in_use - 1, true);
+    while (plan->chunks.size() > plan->in_use + 2) {
+        my_free(plan->chunks.back().blocks);
+        plan->chunks.pop_back();
+    }
+}
+
+void record_blocks_out_of_order()
+{
+    error(eFATAL, "internal error: subroutine records given back out of order");
+    leave_interpreter(1); // not reached: a fatal error ends the run
 }
 
 command *enter_call_with_strings(command *call, call_plan *plan)
@@ -822,13 +891,6 @@ void release_block_strings(call_plan *plan, symbol *block)
     }
 }
 
-void free_record_block(call_plan *plan, symbol *block)
-{
-    for (int i = 0; i <= plan->params; i++)
-        my_free(block[i].name);
-    my_free(block);
-}
-
 void create_predefined_symbols()
 {
     // Created under its plain name; plain names are found by every file's lookup (see
@@ -836,4 +898,5 @@ void create_predefined_symbols()
     symbol *os = get_sym("tovos$", sySTRING, amADD_GLOBAL);
     my_free(os->pointer);
     os->pointer = my_strdup("BeOS");
+    os->length = 4;
 }

@@ -2,6 +2,7 @@
 // and the variable commands that cache their symbol in the command.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "interpreter/diagnostics.h"
@@ -18,6 +19,9 @@ constexpr int amSEARCH = 0, amSEARCH_PRE = 1, amADD_LOCAL = 2, amADD_GLOBAL = 3,
 
 struct symbol {
     int type;
+    // The length of a string variable's text, or NO_LENGTH; read only while `pointer` is
+    // set, so a record that drops its string needs no update.
+    int length;
     symbol *link;
     symbol *next;
     char *name;
@@ -59,11 +63,19 @@ struct call_plan {
     command *clear;          // the opening CLEARREFS
     command *numparam;       // where an allocation failure is reported
     command *body;           // the command after the marker's POP
-    // Blocks given back, for the next calls: linked through their first record's pointer,
-    // which a number's record does not use otherwise.
-    symbol *spares = nullptr;
-    int spare_count = 0;
-    int spare_limit = 0; // as many records as the pool of single records may keep
+    // The blocks of the calls under way, one after the other in chunks made once: calls
+    // nest, so blocks are given back in the reverse order of their taking, and a call takes
+    // the next block of the chunk in use (`top`, up to `end`). A chunk (its records linked
+    // and named) lives while a call uses it and one more is kept ahead, so a recursion
+    // that goes up and down across a chunk's end allocates nothing, and one that returns
+    // from a great depth gives its memory back.
+    struct chunk {
+        symbol *blocks;
+        std::size_t count; // blocks in the chunk
+    };
+    std::vector<chunk> chunks;
+    std::size_t in_use = 0; // the chunk `top` lies in, once there is one
+    symbol *base = nullptr, *top = nullptr, *end = nullptr;
     ~call_plan();
 };
 
@@ -72,11 +84,13 @@ extern call_plan no_plan;
 // The plan of the subroutine whose PUSHSYMLIST is `entry`, worked out once and kept in the
 // command's `pointer`; no_plan when its entry is of another shape.
 call_plan *plan_call(command *entry);
-// A new block of the plan's records, linked and named; its values, owners and shadows are
-// the caller's to set.
-symbol *new_record_block(call_plan *plan);
-// Frees a block that no spare place is left for.
-void free_record_block(call_plan *plan, symbol *block);
+// Makes the next chunk the one in use, allocating it on its first use.
+void next_record_chunk(call_plan *plan);
+// Makes the chunk before the one in use (which is empty now) the one in use, and frees the
+// chunks past the one it keeps ahead.
+void previous_record_chunk(call_plan *plan);
+// Ends the run when a block given back is not the one taken last.
+[[noreturn]] void record_blocks_out_of_order();
 
 symbol *get_sym(const char *name, int type, int mode);
 // The number of a name: names are compared by these numbers, so a lookup costs no string
@@ -139,6 +153,14 @@ void free_symbol_records(symbol *first);
 void pushsymlist_full();
 void popsymlist_full();
 
+// The lists above the global one (the calls under way), and the most there may be: a
+// runaway recursion ends with a fatal message instead of taking the machine's memory.
+// TOV_MAX_DEPTH in the environment sets the limit.
+constexpr long DEFAULT_MAX_CALL_DEPTH = 2000000;
+extern long call_depth, max_call_depth;
+// Reports that the calls nest deeper than max_call_depth; does not return.
+[[noreturn]] void call_depth_exceeded();
+
 // Appends a new empty list inside the innermost one. Inline (as popsymlist), so that the
 // executor's own forms of PUSHSYMLIST and POPSYMLIST run without a call.
 inline void pushsymlist()
@@ -156,18 +178,18 @@ inline void pushsymlist()
     list->plan = nullptr;
     symhead->inner = list;
     symhead = list;
+    if (++call_depth > max_call_depth)
+        call_depth_exceeded();
 }
 
-// Keeps a block whose list was popped for the next call, as far as the cap allows.
+// Gives back the block of the call whose list was popped: the one taken last.
 [[gnu::always_inline]] inline void give_back_block(call_plan *plan, symbol *block)
 {
-    if (plan->spare_count < plan->spare_limit) {
-        block->pointer = plan->spares;
-        plan->spares = block;
-        plan->spare_count++;
-    } else {
-        free_record_block(plan, block);
-    }
+    plan->top -= plan->params + 1;
+    if (block != plan->top)
+        record_blocks_out_of_order();
+    if (plan->top == plan->base && plan->in_use > 0)
+        previous_record_chunk(plan);
 }
 
 // Releases the symbols of `list` (what they own, their places in the local index, their
@@ -226,6 +248,7 @@ void release_block_strings(call_plan *plan, symbol *block);
     if (!plan->numbers_only)
         release_block_strings(plan, list->first);
     give_back_block(plan, list->first);
+    call_depth--;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = spare_records.lists;
@@ -247,6 +270,7 @@ inline void popsymlist()
     if (close_planned_list())
         return;
     release_locals(list, false);
+    call_depth--;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = spare_records.lists;
@@ -256,6 +280,22 @@ inline void popsymlist()
 void freesym(symbol *sym);
 // Value of a string variable: its string, or "" when it has none yet.
 const char *symbol_string(const symbol *sym);
+// The length of a string variable's text: the one it keeps, else measured.
+inline std::size_t symbol_length(const symbol *sym)
+{
+    if (!sym->pointer)
+        return 0;
+    if (sym->length >= 0)
+        return static_cast<std::size_t>(sym->length);
+    return std::strlen(static_cast<const char *>(sym->pointer));
+}
+// Gives a string variable `text` (owned, or null) of that length, freeing its old text.
+inline void set_symbol_string(symbol *sym, char *text, std::size_t length)
+{
+    my_free(sym->pointer);
+    sym->pointer = text;
+    sym->length = static_cast<int>(length);
+}
 
 void create_makelocal(const char *name, int type);
 void create_makestatic(const char *name, int type);
@@ -315,15 +355,14 @@ inline void clearrefs(command *cmd)
     clear_refs_collected(cmd);
 }
 
-// A block for a new call of the plan: a spare one, else a new one.
+// The block for a new call of the plan, linked and named; its values, owners and shadows
+// are the caller's to set.
 [[gnu::always_inline]] inline symbol *take_record_block(call_plan *plan)
 {
-    symbol *block = plan->spares;
-    if (!block)
-        return new_record_block(plan);
-    plan->spares = static_cast<symbol *>(block->pointer);
-    plan->spare_count--;
-    block->pointer = nullptr;
+    if (plan->top == plan->end)
+        next_record_chunk(plan);
+    symbol *block = plan->top;
+    plan->top += plan->params + 1;
     return block;
 }
 
@@ -380,6 +419,7 @@ template <bool with_strings>
             block[i].value = e->value;
         } else {
             auto *text = static_cast<char *>(e->pointer);
+            block[i].length = static_cast<int>(entry_length(e));
             e->pointer = nullptr;
             block[i].pointer = text ? text : my_strdup("");
         }

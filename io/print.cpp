@@ -4,6 +4,9 @@
 #include "io/print.h"
 
 #include <poll.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -143,11 +146,105 @@ void backchar(int c)
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// True when one of the n bytes at p is dropped on input: a zero byte, or a control
+// character unless read_controls is set. Without a branch per byte the loop is vectorised.
+bool has_dropped_bytes(const unsigned char *p, std::size_t n)
+{
+    unsigned char found = 0;
+#if defined(__SSE2__)
+    // 16 bytes at a time: a byte is at most 31 when the unsigned minimum with 31 is itself.
+    const __m128i limit = _mm_set1_epi8(31), tab = _mm_set1_epi8('\t'),
+                  del = _mm_set1_epi8(127), zero = _mm_setzero_si128();
+    __m128i hits = zero;
+    for (; n >= 16; p += 16, n -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (read_controls) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, zero));
+        } else {
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes);
+            hits = _mm_or_si128(hits, _mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), low));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, del));
+        }
+    }
+    if (_mm_movemask_epi8(hits))
+        return true;
+#endif
+    if (read_controls) {
+        for (std::size_t i = 0; i < n; i++)
+            found |= static_cast<unsigned char>(p[i] == 0);
+    } else {
+        // is_control without its branches (the newline never gets here).
+        for (std::size_t i = 0; i < n; i++) {
+            const unsigned char c = p[i];
+            found |= static_cast<unsigned char>(((c < 32) & (c != '\t')) | (c == 127));
+        }
+    }
+    return found != 0;
+}
+
+// LINE INPUT from a stream that is not the terminal: what onechar and read_item do byte
+// by byte, on the bytes in stdio's buffer a run at a time (glibc's FILE layout, as getc
+// itself reads it). Only an empty buffer goes through getc_retrying, which refills it.
+void read_file_line(char *item)
+{
+    std::size_t length = 0;
+    if (checkstream()) {
+        FILE *file = cinstr;
+        for (bool done = false; !done;) {
+            if (file->_IO_read_ptr >= file->_IO_read_end) {
+                const int c = getc_retrying(file);
+                if (c == EOF)
+                    break;
+                std::ungetc(c, file); // the byte is taken below, with the others
+            }
+            auto *p = reinterpret_cast<unsigned char *>(file->_IO_read_ptr);
+            const auto *end = reinterpret_cast<unsigned char *>(file->_IO_read_end);
+            // The usual line, plain text up to a newline that fits the item, is one copy.
+            const auto *newline = static_cast<const unsigned char *>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const std::size_t run = static_cast<std::size_t>((newline ? newline : end) - p);
+            if (length + run <= MAX_ITEM && !has_dropped_bytes(p, run)) {
+                std::memcpy(item + length, p, run);
+                length += run;
+                p += run;
+                if (newline) {
+                    p++;
+                    done = true;
+                }
+                file->_IO_read_ptr = reinterpret_cast<char *>(p);
+                continue;
+            }
+            for (; p < end; p++) {
+                const int c = *p;
+                if (c == '\n') {
+                    p++;
+                    done = true;
+                    break;
+                }
+                // A zero byte cannot be part of a string: it is dropped even with read_controls.
+                if (c == 0 || (!read_controls && is_control(c)))
+                    continue;
+                if (length == MAX_ITEM) { // the byte stays for the next read
+                    done = true;
+                    break;
+                }
+                item[length++] = static_cast<char>(c);
+            }
+            file->_IO_read_ptr = reinterpret_cast<char *>(p);
+        }
+    }
+    item[length] = '\0';
+}
+
 // Reads one item into `item`: for INPUT a word (up to a blank or tab), for LINE INPUT the
 // rest of the line. The blanks after a word are skipped, and so is the end of the line
 // when only blanks are left on it.
 void read_item(char *item, bool line_input)
 {
+    if (line_input && !terminal_selected() && fast_paths()) {
+        read_file_line(item);
+        return;
+    }
     std::size_t length = 0;
     int c = onechar(true);
     if (!line_input)

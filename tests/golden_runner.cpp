@@ -32,6 +32,7 @@ struct expectations {
     bool has_out = false, has_err = false;
     int status = 0;
     std::vector<std::string> options, args;
+    std::vector<std::string> environment; // NAME=VALUE, set for the program alone
 };
 
 struct outcome {
@@ -113,10 +114,10 @@ expectations parse_program(const std::string &program, const std::string &source
         // distinguished, so test programs keep "// expect" out of their strings.
         static const char *const markers[] = {"// expect:",  "// expect-stderr:",
                                               "// expect-status:", "// stdin:",
-                                              "// options:", "// args:"};
+                                              "// options:", "// args:", "// env:"};
         std::size_t best = std::string::npos;
         int which = -1;
-        for (int m = 0; m < 6; m++) {
+        for (int m = 0; m < 7; m++) {
             std::size_t at = line.find(markers[m]);
             if (at < best) {
                 best = at;
@@ -158,6 +159,11 @@ expectations parse_program(const std::string &program, const std::string &source
         case 5:
             for (auto &w : split_words(text, where))
                 ex.args.push_back(w);
+            break;
+        case 6:
+            if (text.find('=') == std::string::npos)
+                fail_setup(where + ": env needs NAME=VALUE, got \"" + text + "\"");
+            ex.environment.push_back(text);
             break;
         }
     }
@@ -214,6 +220,10 @@ outcome run_program(const std::string &tov, const std::string &directory,
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
+        for (const std::string &setting : ex.environment) {
+            const std::size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         if (chdir(directory.c_str()) != 0) {
             std::fprintf(stderr, "golden_runner: cannot enter %s: %s\n", directory.c_str(),
                          std::strerror(errno));
