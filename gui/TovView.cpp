@@ -45,6 +45,7 @@ PaintState startState()
     return state;
 }
 
+// True if the record paints pixels (it is not a colour or a font).
 bool paints(const DrawRecord &record)
 {
     return record.kind != drHIGH_COLOUR && record.kind != drLOW_COLOUR && record.kind != drFONT;
@@ -208,7 +209,6 @@ void TovView::DrawClear(int alpha)
     highColour.setAlpha(alpha);
     lowColour.setAlpha(alpha);
     Replay();
-    update();
 }
 
 void TovView::Replay()
@@ -258,8 +258,8 @@ bool TovView::CanvasServes(const QPainter &painter) const
 bool TovView::CanvasFits() const
 {
     const qreal ratio = devicePixelRatioF();
-    return canvas.devicePixelRatio() == ratio && canvas.size() == (QSizeF(size()) * ratio).toSize() &&
-           canvasColour == viewColor();
+    return canvas.devicePixelRatio() == ratio &&
+           canvas.size() == (QSizeF(size()) * ratio).toSize() && canvasColour == viewColor();
 }
 
 bool TovView::PaintCanvas()
@@ -271,7 +271,8 @@ bool TovView::PaintCanvas()
     }
     if (canvas.isNull()) {
         // Until a record paints, the view colour alone is the picture.
-        if (std::none_of(drawList.begin() + static_cast<std::ptrdiff_t>(paintedRecords), drawList.end(), paints)) {
+        const auto unseen = drawList.begin() + static_cast<std::ptrdiff_t>(paintedRecords);
+        if (std::none_of(unseen, drawList.end(), paints)) {
             paintedRecords = drawList.size();
             return false;
         }

@@ -65,11 +65,23 @@ template <typename Area> void draw(TovGui &gui, const char *id, DrawRecord recor
 } // namespace
 
 // The statements that can fail only by their target: sound, drawing into `id`.
-QueueCondition tov_gui::DrawTextCondition(double, double, const char *, const char *id) { return {true, id}; }
-QueueCondition tov_gui::DrawRectCondition(double, double, double, double, const char *id) { return {true, id}; }
+QueueCondition tov_gui::DrawTextCondition(double, double, const char *, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawRectCondition(double, double, double, double, const char *id)
+{
+    return {true, id};
+}
 QueueCondition tov_gui::DrawDotCondition(double, double, const char *id) { return {true, id}; }
-QueueCondition tov_gui::DrawLineCondition(double, double, double, double, const char *id) { return {true, id}; }
-QueueCondition tov_gui::DrawCircleCondition(double, double, double, const char *id) { return {true, id}; }
+QueueCondition tov_gui::DrawLineCondition(double, double, double, double, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawCircleCondition(double, double, double, const char *id)
+{
+    return {true, id};
+}
 QueueCondition tov_gui::DrawEllipseCondition(double, double, double, double, const char *id)
 {
     return {true, id};

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -230,6 +230,7 @@ void exit_requested(TovInterface *app)
     platform::call([&] { app->gui->ExitRequested(); });
 }
 
+// Waits for the queued statements: a call behind them returns when they have run.
 void settle(TovInterface *)
 {
     if (platform::postedBacklog() > 0)
@@ -238,7 +239,6 @@ void settle(TovInterface *)
 
 // Where a table line runs its implementation (gui/gui_kinds.h).
 struct gui_path;
-struct queued_path;
 struct poll_path;
 struct caller_path;
 // The entry of one table line: runs the implementation where the line's path says.
@@ -250,8 +250,8 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
         TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
         forget_views();
         // A call on this thread would overtake the queued statements still on their way.
-        if (std::is_same_v<Path, caller_path> && platform::postedBacklog() > 0)
-            platform::call([] {});
+        if constexpr (std::is_same_v<Path, caller_path>)
+            settle(app);
         if constexpr (!std::is_same_v<Path, gui_path>)
             platform::flushBeforeWaiting();
         if constexpr (std::is_same_v<Path, poll_path>)
@@ -279,6 +279,7 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
             return on_gui(app, work);
     }
 };
+
 // The entry of a QUEUED statement: queued when its condition holds and its view is known,
 // else run as a GUI statement, after which its view is known if it is a view in a window.
 template <auto Condition, auto Implementation, class Type> struct queued_entry;
@@ -293,7 +294,8 @@ struct queued_entry<Condition, Implementation, void(Arguments...)> {
             platform::postedBacklog() < QUEUE_LIMIT) {
             platform::post(std::apply(
                 [&](auto... a) {
-                    return std::make_unique<QueuedStatement<Implementation, decltype(a)...>>(app, a...);
+                    using Statement = QueuedStatement<Implementation, decltype(a)...>;
+                    return std::make_unique<Statement>(app, a...);
                 },
                 given_arguments));
             return;

@@ -24,9 +24,11 @@
 #include <thread>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 
 // How long the GUI thread watches for the next entry after the queue ran dry (a program in
@@ -134,7 +136,10 @@ Queue &queue = *new Queue;
 
 void serve();
 
-void wake_gui_thread() { QMetaObject::invokeMethod(QCoreApplication::instance(), serve, Qt::QueuedConnection); }
+void wake_gui_thread()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), serve, Qt::QueuedConnection);
+}
 
 // Runs a call unless its caller gave it up, and lets the caller go on; true if the caller
 // had gone to sleep.
@@ -183,8 +188,9 @@ void serve()
     const auto start = Clock::now();
     // The event loop's work since a burst that was cut short sets how long this one may be.
     const Clock::duration budget =
-        queue.burstCut ? std::clamp<Clock::duration>(3 * (start - queue.burstEnd), BURST, LONGEST_BURST)
-                       : Clock::duration(BURST);
+        queue.burstCut
+            ? std::clamp<Clock::duration>(3 * (start - queue.burstEnd), BURST, LONGEST_BURST)
+            : Clock::duration(BURST);
     queue.burstCut = false;
     std::vector<Entry> batch;
     for (;;) {
@@ -195,8 +201,10 @@ void serve()
         }
         const bool woke = perform_all(batch);
         batch.clear();
-        const Clock::duration linger = woke ? Clock::duration(WAKING_LINGER) : Clock::duration(LINGER);
-        spin_until([] { return queue.filled.load(std::memory_order_acquire); }, Clock::now() + linger);
+        const Clock::duration linger =
+            woke ? Clock::duration(WAKING_LINGER) : Clock::duration(LINGER);
+        spin_until([] { return queue.filled.load(std::memory_order_acquire); },
+                   Clock::now() + linger);
         std::unique_lock<std::mutex> lock(queue.mutex);
         if (queue.entries.empty()) {
             queue.serving = false;
@@ -292,7 +300,10 @@ void post(std::unique_ptr<Posted> work)
     enqueue({nullptr, work.release()});
 }
 
-std::size_t postedBacklog() { return queue.posted.load(std::memory_order_acquire); }
+std::size_t postedBacklog()
+{
+    return queue.posted.load(std::memory_order_acquire);
+}
 
 void runPostedAhead()
 {
@@ -309,6 +320,9 @@ void runPostedAhead()
     perform_all(ahead);
 }
 
-void flushBeforeWaiting() { std::fflush(nullptr); }
+void flushBeforeWaiting()
+{
+    std::fflush(nullptr);
+}
 
 } // namespace platform

@@ -11,10 +11,12 @@
 
 #include "platform/Export.h"
 
-namespace platform {
+namespace platform
+{
 
 // Thrown by GUI code that has reported an error; the bridge catches it on the GUI thread.
-struct Abort {};
+struct Abort {
+};
 
 // Runs `run(context)` on the GUI thread and returns when it has finished: directly when
 // already on the GUI thread (a queued call to the own thread would deadlock), else as one
@@ -33,7 +35,8 @@ template <typename Work> bool call(Work &&work)
 bool onGuiThread();
 
 // Work handed to the GUI thread without waiting for it; deleted once it has run.
-class TOV_EXPORT Posted {
+class TOV_EXPORT Posted
+{
   public:
     virtual ~Posted() = default;
     // Runs on the GUI thread; an Abort thrown here is the work's own business (no caller

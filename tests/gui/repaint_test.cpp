@@ -9,13 +9,17 @@
 #include "gui/TovView.h"
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
 #define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
 
 // What the view shows, as it renders itself.
-QImage shown(TovView *view) { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage shown(TovView *view)
+{
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // The whole list painted afresh, straight from the list, at the view's pixel ratio.
 QImage replayed(TovView *view)
@@ -32,8 +36,9 @@ QImage replayed(TovView *view)
 QByteArray difference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
-        return QByteArray("sizes ") + QByteArray::number(a.width()) + "x" + QByteArray::number(a.height()) +
-               " and " + QByteArray::number(b.width()) + "x" + QByteArray::number(b.height());
+        return QByteArray("sizes ") + QByteArray::number(a.width()) + "x" +
+               QByteArray::number(a.height()) + " and " + QByteArray::number(b.width()) + "x" +
+               QByteArray::number(b.height());
     for (int y = 0; y < a.height(); y++)
         for (int x = 0; x < a.width(); x++)
             if (a.pixel(x, y) != b.pixel(x, y))
@@ -110,7 +115,8 @@ proceed()
 )";
 } // namespace
 
-class RepaintTests : public QObject {
+class RepaintTests : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -125,7 +131,8 @@ class RepaintTests : public QObject {
             view = dynamic_cast<TovView *>(Program::widget("V"));
             QVERIFY(view);
             if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
-                QCOMPARE(view->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+                QCOMPARE(view->devicePixelRatioF(),
+                         qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
             const QImage incremental = shown(view);
             COMPARE_PICTURES(incremental, replayed(view));
             view->Replay();
