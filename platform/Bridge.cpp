@@ -71,13 +71,11 @@ void relax(int turn)
 template <typename Ready> bool spin_until(Ready ready, Clock::time_point end)
 {
     for (int turn = 0;; turn++) {
-        for (int round = 0; round < 16; round++) {
-            if (ready())
-                return true;
-            relax(turn);
-        }
-        if (Clock::now() >= end)
+        if (ready())
+            return true;
+        if (turn % 16 == 15 && Clock::now() >= end)
             return ready();
+        relax(turn);
     }
 }
 
