@@ -8,9 +8,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -124,9 +128,59 @@ void *open_gui_library(std::string &failure)
 }
 } // namespace
 
+namespace {
+bool starts_with_word(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Appends the dot-separated words of `text` to `id`, each holding only ASCII letters,
+// digits, "_" and "-" and never starting with a digit (as bus names and desktop ids).
+void append_words(std::string &id, std::string_view text, bool lower)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find_first_of("./", start), text.size());
+        std::string word;
+        for (char c : text.substr(start, end - start)) {
+            const auto u = static_cast<unsigned char>(c);
+            const bool kept = u < 128 && (std::isalnum(u) || c == '_' || c == '-');
+            word += kept ? static_cast<char>(lower ? std::tolower(u) : u) : '_';
+        }
+        if (!word.empty()) {
+            if (std::isdigit(static_cast<unsigned char>(word[0])))
+                word.insert(0, "_");
+            id += "." + word;
+        }
+        start = end + 1;
+    }
+}
+} // namespace
+
+std::string desktop_id(const std::string &signature)
+{
+    std::string_view rest = signature;
+    if (rest.empty())
+        rest = DEFAULT_SIGNATURE;
+    if (starts_with_word(rest, "application/"))
+        rest.remove_prefix(std::strlen("application/"));
+    constexpr std::string_view VENDOR_TREE = "x-vnd.";
+    const std::size_t dash = rest.find('-', VENDOR_TREE.size());
+    std::string id = "net";
+    if (starts_with_word(rest, VENDOR_TREE) && dash != std::string_view::npos &&
+        dash > VENDOR_TREE.size() && dash + 1 < rest.size()) {
+        append_words(id, rest.substr(VENDOR_TREE.size(), dash - VENDOR_TREE.size()), true);
+        append_words(id, rest.substr(dash + 1), false);
+    } else {
+        id += ".tov";
+        append_words(id, rest, false);
+    }
+    return id;
+}
+
 TovInterface::TovInterface(int count, char **vector, const char *sig)
     : argc(count), argv(vector), signature(sig && *sig ? sig : DEFAULT_SIGNATURE),
-      applicationDirectory(executable_directory())
+      desktopId(desktop_id(signature)), applicationDirectory(executable_directory())
 {
     tov_app = this;
     stop = leave;
@@ -264,6 +318,8 @@ void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
 }
 
 void ti_SetMainFileName(const char *name, TovInterface *app) { app->SetMainFileName(name); }
+
+void ti_SetProgramName(const char *name, TovInterface *app) { app->SetProgramName(name); }
 
 const char *ti_GetApplicationDirectory(TovInterface *app)
 {

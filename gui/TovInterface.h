@@ -35,6 +35,12 @@ struct StatementPlace {
     int line;
 };
 
+// The desktop id of an application signature, in the reverse-domain form desktop files are
+// named by: "application/x-vnd.Vendor-Name" is "net.vendor.Name" (the vendor in lower case),
+// so "application/x-vnd.Vandrel-Orvanta" is "net.vandrel.Orvanta". Any other signature is
+// "net.tov." and its words; characters a desktop id can not hold become "_".
+std::string desktop_id(const std::string &signature);
+
 class TovInterface {
   public:
     // Builds the object and starts the thread "TovInterpreter" running the interpreter's
@@ -105,7 +111,17 @@ class TovInterface {
     int argc;
     char **argv;
     std::string signature;
+    std::string desktopId; // desktop_id(signature): the windows' class and desktop file name
     std::string applicationDirectory;
+
+    // The program's name on the desktop (the instance of its windows' class), told by the
+    // interpreter before its first GUI statement; "tov" until then.
+    const std::string &ProgramName() const { return programName; }
+    void SetProgramName(const char *name)
+    {
+        TOV_ASSERT_THREAD(OnInterpreterThread());
+        programName = name && *name ? name : "tov";
+    }
 
     // Label localisation is on (LOCALIZE ran); read by the GUI thread during a call.
     bool Localize() const { return localize; }
@@ -147,6 +163,7 @@ class TovInterface {
     int currentLine = -1;
     std::string mainFileName;
     std::string currentFileName;
+    std::string programName = "tov";
     bool localize = false;
     int windowCount = 0;
     std::thread::id interpreterId;

@@ -150,7 +150,7 @@ void paintRecord(QPainter &painter, const DrawRecord &r, PaintState &s)
 }
 
 TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t resizingMode)
-    : lowColour(platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR)),
+    : highColour(platform::defaultHighColor()), lowColour(platform::defaultLowColor()),
       currentFont(platform::plainFont())
 {
     setObjectName(QString::fromStdString(name));
@@ -159,7 +159,7 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
     setGeometry(platform::pixels(frame));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    drawList.push_back(colourRecord(drHIGH_COLOUR, QColor(0, 0, 0), 255));
+    drawList.push_back(colourRecord(drHIGH_COLOUR, highColour, 255));
     drawList.push_back(colourRecord(drLOW_COLOUR, lowColour, 255));
     repaintTimer.setSingleShot(true);
     repaintTimer.setInterval(REPAINT_DELAY_MS);

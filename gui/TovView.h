@@ -61,8 +61,9 @@ class TOV_EXPORT TovView : public platform::View {
     bool dropZone = false;
     std::string keyText;
 
-    // The colours and font the draw list leaves in effect (what a new record draws with).
-    QColor highColour{0, 0, 0, 255};
+    // The colours and font the draw list leaves in effect (what a new record draws with). A
+    // new view takes the desktop's text and window colours (see platform::View).
+    QColor highColour;
     QColor lowColour;
     QFont currentFont;
 

@@ -25,8 +25,10 @@
 #include "gui/TovScripting.h"
 #include "gui/statements.h"
 #include "gui/ti.h"
+#include "packaging/bind.h"
 #include "platform/Bridge.h"
 #include "platform/Frame.h"
+#include "platform/Identity.h"
 
 namespace {
 // message$, MOUSEMOVE$, MOUSE MESSAGE$ and KEYBOARD MESSAGE$ wait this long first, so that a
@@ -165,9 +167,11 @@ void qt_messages(QtMsgType type, const QMessageLogContext &context, const QStrin
         default_handler(type, context, text);
 }
 
+// Qt's arguments: only the program's name, which Qt takes as the instance of the windows'
+// class. The program's own arguments are its own, never Qt's options.
 int qt_argc = 1;
-char qt_name[] = "tov";
-char *qt_argv[] = {qt_name, nullptr};
+std::string qt_name;
+char *qt_argv[] = {nullptr, nullptr};
 
 const char *start(TovInterface *app)
 {
@@ -183,13 +187,17 @@ const char *start(TovInterface *app)
         default_handler = qInstallMessageHandler(qt_messages);
         starting_app = app;
         qt_starting = true;
+        qt_name = app->ProgramName();
+        qt_argv[0] = qt_name.data();
         auto *application = new QApplication(qt_argc, qt_argv);
         qt_starting = false;
         // QApplication takes the locale from the environment; numbers are printed and read
         // the same way in every locale (a German locale would print 3,5).
         std::setlocale(LC_NUMERIC, "C");
         application->setQuitOnLastWindowClosed(false);
-        QCoreApplication::setApplicationName(QString::fromStdString(app->signature));
+        // A program without a signature of its own has no icon installed for it.
+        platform::setIdentity(QString::fromStdString(app->desktopId),
+                              app->signature != DEFAULT_SIGNATURE);
     }
     platform::setWaitInterrupt(app->signalPending, app->abandonForSignal);
     platform::call([&] { app->gui = new TovGui(app, own); });

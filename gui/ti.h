@@ -141,6 +141,8 @@ extern "C" const TovGuiTable *tov_gui_table();
 // Functions of the application object that need no GUI library (gui/TovInterface.cpp).
 void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app);
 void ti_SetMainFileName(const char *name, TovInterface *app);
+// The program's name on the desktop: the instance of its windows' class.
+void ti_SetProgramName(const char *name, TovInterface *app);
 const char *ti_GetApplicationDirectory(TovInterface *app);
 // Ends the interpreter's part of the process with `code` (the end sequence of the GUI when
 // it was started). The only way the interpreter ends the process.

@@ -28,21 +28,16 @@ void tov_gui::View(TovGui &gui, double x1, double y1, double x2, double y2, cons
     view->update();
 }
 
-// A labelled group box (style 0 no border, 1 a plain line, anything else the toolkit's own
-// framed group) around a registered drawing view; both take the window's layout.
+// A labelled group box (style 0 no border, 1 a plain line, anything else an etched groove)
+// around a registered drawing view; both take the window's layout.
 void tov_gui::BoxView(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
                       const char *label, int style, const char *parentId)
 {
     TovWindow *window;
     TovView *parent = gui.FindView(parentId, &window);
     const QRectF frame = frameOf(x1, y1, x2, y2);
-    auto *box = new platform::Box(gui.L(label));
+    auto *box = new platform::Box(gui.L(label), style);
     gui.Place(box, "bbox", frame, parent, window, VIEW_STANDARD);
-    if (style == 0)
-        box->setStyleSheet("QGroupBox#bbox { border: none; }");
-    else if (style == 1)
-        box->setStyleSheet("QGroupBox#bbox { border: 1px solid palette(dark); margin-top: 1ex; }");
-    box->setProperty("tovBorder", style == 0 ? 0 : style == 1 ? 1 : 2);
     const double width = frame.right() - frame.left(), height = frame.bottom() - frame.top();
     const QRectF inner(QPointF(3, 12), QPointF(width - 3, height - 3));
     const auto mode = static_cast<std::uint32_t>(gui.LayoutFor(window, VIEW_STANDARD));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -394,6 +395,23 @@ void do_help(const char *word)
     }
 }
 
+namespace {
+// The program's name on the desktop: a bound program's command name, else the main file's
+// base name without ".tov"; a program typed in or given by -execute is "tov".
+std::string program_name(const char *command)
+{
+    if (is_bound)
+        return base_name(command && *command ? command : interpreter_path);
+    if (explicit_program || interactive || !progname)
+        return "tov";
+    std::string name = progname;
+    constexpr std::size_t SUFFIX = 4; // ".tov"
+    if (name.size() > SUFFIX && strcasecmp(name.c_str() + name.size() - SUFFIX, ".tov") == 0)
+        name.resize(name.size() - SUFFIX);
+    return name;
+}
+} // namespace
+
 void parse_arguments(int argc, char **argv)
 {
     std::vector<char *> words = split_words(argc, argv);
@@ -416,8 +434,10 @@ void parse_arguments(int argc, char **argv)
         main_file_name = my_strdup("standard input");
         main_file = stdin;
     }
-    if (tov_app)
+    if (tov_app) {
         ti_SetMainFileName(main_file_name, tov_app);
+        ti_SetProgramName(program_name(argc > 0 ? argv[0] : nullptr).c_str(), tov_app);
+    }
     if (is_bound)
         open_bound_main(bound_text, main_file_name);
     else

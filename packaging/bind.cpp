@@ -60,6 +60,31 @@ bool read_at(FILE *file, long offset, char *buffer, std::size_t length)
            std::fread(buffer, 1, length, file) == length;
 }
 
+// What the trailer of a file of `size` bytes says: the length of its source block, or
+// NO_MARKER, or BROKEN_LENGTH for a marker after a broken length line.
+constexpr long NO_MARKER = -1, BROKEN_LENGTH = -2;
+long trailer_count(FILE *file, long size)
+{
+    if (size < static_cast<long>(TRAILER_LENGTH))
+        return NO_MARKER;
+    char tail[COUNT_LENGTH + MARKER_LENGTH + 1] = {};
+    if (!read_at(file, size - static_cast<long>(COUNT_LENGTH + MARKER_LENGTH), tail,
+                 COUNT_LENGTH + MARKER_LENGTH))
+        return NO_MARKER;
+    const char *marker = tail + COUNT_LENGTH;
+    if (std::strncmp(marker, "rem ", 4) != 0 ||
+        std::strncmp(marker + 4, BIND_MAGIC, sizeof BIND_MAGIC - 1) != 0 ||
+        marker[MARKER_LENGTH - 1] != '\n')
+        return NO_MARKER;
+    long count = 0;
+    bool digits = std::strncmp(tail, "rem ", 4) == 0 && tail[COUNT_LENGTH - 1] == '\n';
+    for (std::size_t i = 4; digits && i < COUNT_LENGTH - 1; i++) {
+        digits = tail[i] >= '0' && tail[i] <= '9';
+        count = count * 10 + (tail[i] - '0');
+    }
+    return digits ? count : BROKEN_LENGTH;
+}
+
 // Checks the trailer of an open executable and reads its source block. Returns false for
 // a file without the marker; a marker with a broken rest ends the run.
 bool read_trailer(FILE *file, const char *path)
@@ -68,24 +93,10 @@ bool read_trailer(FILE *file, const char *path)
         return false;
     const long size = std::ftell(file);
     executable_bytes = size;
-    if (size < static_cast<long>(TRAILER_LENGTH))
+    const long count = trailer_count(file, size);
+    if (count == NO_MARKER)
         return false;
-    char tail[COUNT_LENGTH + MARKER_LENGTH + 1] = {};
-    if (!read_at(file, size - static_cast<long>(COUNT_LENGTH + MARKER_LENGTH), tail,
-                 COUNT_LENGTH + MARKER_LENGTH))
-        return false;
-    const char *marker = tail + COUNT_LENGTH;
-    if (std::strncmp(marker, "rem ", 4) != 0 ||
-        std::strncmp(marker + 4, BIND_MAGIC, sizeof BIND_MAGIC - 1) != 0 ||
-        marker[MARKER_LENGTH - 1] != '\n')
-        return false;
-    long count = 0;
-    bool digits = std::strncmp(tail, "rem ", 4) == 0 && tail[COUNT_LENGTH - 1] == '\n';
-    for (std::size_t i = 4; digits && i < COUNT_LENGTH - 1; i++) {
-        digits = tail[i] >= '0' && tail[i] <= '9';
-        count = count * 10 + (tail[i] - '0');
-    }
-    if (!digits)
+    if (count == BROKEN_LENGTH)
         damaged(path, "the length line is broken");
     if (count + static_cast<long>(TRAILER_LENGTH) > size)
         damaged(path, "the program is shorter than its length line says");
@@ -452,22 +463,66 @@ void bind_program(command *)
     my_free(output);
 }
 
+namespace {
+constexpr std::size_t SIGNATURE_HEAD = 1024; // the bytes of a program searched for MIMETYPE
+
+// The main program of a bound file starts after these import lines.
+constexpr char MAIN_SECTION[] = "\nimport main\n\nimport __END_OF_IMPORT\n";
+
+// The first bytes of the main program that the running executable carries (its embedded
+// block, or the main section of its bound source block) into `head`, ended by a zero byte.
+// False for an executable without a program. A damaged bound block gives an empty head:
+// start-up reports the damage.
+bool carried_program_head(char *head)
+{
+    head[0] = '\0';
+    if (embedded_program()) {
+        head[embedded_program_head(head, SIGNATURE_HEAD)] = '\0';
+        return true;
+    }
+    FILE *self = std::fopen("/proc/self/exe", "rb");
+    if (!self)
+        return false;
+    const long size = std::fseek(self, 0, SEEK_END) == 0 ? std::ftell(self) : -1;
+    const long count = trailer_count(self, size);
+    std::string block;
+    if (count >= 0 && count + static_cast<long>(TRAILER_LENGTH) <= size) {
+        block.resize(static_cast<std::size_t>(count));
+        if (!read_at(self, size - static_cast<long>(TRAILER_LENGTH) - count, block.data(),
+                     block.size()))
+            block.clear();
+    }
+    std::fclose(self);
+    if (count == NO_MARKER)
+        return false;
+    const std::size_t main = block.find(MAIN_SECTION);
+    if (main != std::string::npos)
+        std::snprintf(head, SIGNATURE_HEAD + 1, "%s",
+                      block.substr(main + sizeof MAIN_SECTION - 1, SIGNATURE_HEAD).c_str());
+    return true;
+}
+} // namespace
+
 const char *readSignature(int argc, char **argv)
 {
     static char signature[1025];
     std::snprintf(signature, sizeof signature, "%s", DEFAULT_SIGNATURE);
-    int i = 1;
-    while (i < argc && argv[i][0] == '-')
-        i++;
-    if (i >= argc)
-        return signature;
-    FILE *file = readable_file(argv[i]) ? std::fopen(argv[i], "rb") : nullptr;
-    if (!file)
-        return signature;
-    char head[1025];
-    const std::size_t n = std::fread(head, 1, 1024, file);
-    std::fclose(file);
-    head[n] = '\0';
+    char head[SIGNATURE_HEAD + 1];
+    // A bound program's arguments are the program's own: its signature is the one its
+    // carried program declares.
+    if (!carried_program_head(head)) {
+        int i = 1;
+        while (i < argc && argv[i][0] == '-')
+            i++;
+        if (i >= argc)
+            return signature;
+        FILE *file = readable_file(argv[i]) ? std::fopen(argv[i], "rb") : nullptr;
+        if (!file)
+            return signature;
+        const std::size_t n = std::fread(head, 1, SIGNATURE_HEAD, file);
+        std::fclose(file);
+        head[n] = '\0';
+    }
     // A zero byte ends the text early, as it would for any text reader.
     const char *mime = strcasestr(head, "MIMETYPE");
     const char *open = mime ? std::strchr(mime, '"') : nullptr;

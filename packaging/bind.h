@@ -36,8 +36,9 @@ void open_bound_main(const char *text, const char *name);
 // Writes `interpreter_path`, the libraries of the compiled program and the main program
 // into `output` in the bound layout; 1 on success, 0 (after an error message) on failure.
 int mybind(const char *output);
-// The signature declared by the program named on the command line ("MIMETYPE" and a
-// quoted text within its first 1024 bytes), else the default. Points to a static buffer.
+// The signature declared by the program ("MIMETYPE" and a quoted text within its first
+// 1024 bytes), else the default: the main program a bound or embedding executable carries,
+// else the program file named on the command line. Points to a static buffer.
 const char *readSignature(int argc, char **argv);
 
 // What import_lib does with an import while a bound program's import section is compiled.

@@ -38,6 +38,24 @@ void register_embedded_program(const embedded_program_block *block) { registered
 
 const embedded_program_block *embedded_program() { return registered; }
 
+std::size_t embedded_program_head(char *buffer, std::size_t size)
+{
+    if (!registered)
+        return 0;
+    z_stream stream{};
+    stream.next_in = const_cast<Bytef *>(registered->data);
+    stream.avail_in = static_cast<uInt>(registered->size);
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+    stream.next_out = reinterpret_cast<Bytef *>(buffer);
+    stream.avail_out = static_cast<uInt>(size);
+    // A damaged block gives what inflated before the damage; zread reports it later.
+    inflate(&stream, Z_SYNC_FLUSH);
+    const std::size_t n = size - stream.avail_out;
+    inflateEnd(&stream);
+    return n;
+}
+
 void reset_zread()
 {
     if (state.started)

@@ -14,6 +14,9 @@ struct embedded_program_block {
 void register_embedded_program(const embedded_program_block *block);
 // The registered block, or null in an executable without one.
 const embedded_program_block *embedded_program();
+// Inflates the first characters of the registered block (at most `size`) into `buffer` and
+// returns how many it got, without touching what zread delivers; 0 without a block.
+std::size_t embedded_program_head(char *buffer, std::size_t size);
 // Inflates the embedded program into `buffer` (at most `max_size` characters) and returns
 // the number produced; 0 once it has been delivered. A block that does not inflate to
 // its recorded text is reported as an error and delivers nothing further.

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
+#include <qdrawutil.h>
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +59,20 @@ QColor uiColor(int which)
     default:
         return QColor(0, 0, 0);
     }
+}
+
+QColor defaultViewColor()
+{
+    QColor colour = uiColor(B_PANEL_BACKGROUND_COLOR);
+    colour.setAlpha(255);
+    return colour;
+}
+
+QColor defaultHighColor()
+{
+    QColor colour = uiColor(B_PANEL_TEXT_COLOR);
+    colour.setAlpha(255);
+    return colour;
 }
 
 QColor tintColor(QColor colour, double factor)
@@ -126,7 +143,7 @@ void MouseRecord::left()
     enteredSeen = 0;
 }
 
-View::View(QWidget *parent) : QWidget(parent), background(uiColor(B_PANEL_BACKGROUND_COLOR))
+View::View(QWidget *parent) : QWidget(parent), background(defaultViewColor())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -143,10 +160,100 @@ void View::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+namespace {
+// Where the label starts, and the room kept free of the border line on each side of it.
+constexpr int CAPTION_LEFT = 8, CAPTION_PADDING = 2;
+} // namespace
+
+// The label of a box: the box's title in its font and text colour, with no background of
+// its own, so the border gap and the inner view show through around the letters. It is as
+// tall as the letters' ink (accents above capitals can reach past the font's ascent) and
+// never less than a line. Clicks go through to the inner view.
+class BoxCaption : public QWidget {
+  public:
+    explicit BoxCaption(QGroupBox *box) : QWidget(box)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void place(const QFontMetrics &metrics, const QString &title)
+    {
+        const QRect ink = metrics.boundingRect(title);
+        const int above = std::max(metrics.ascent(), -ink.top());
+        const int below = std::max(metrics.descent(), ink.bottom() + 1);
+        textTop = above - metrics.ascent();
+        const QSize text = metrics.size(Qt::TextShowMnemonic, title);
+        setGeometry(CAPTION_LEFT, 0, text.width() + 2 * CAPTION_PADDING, above + below);
+        setVisible(!title.isEmpty());
+        raise();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto *box = static_cast<const QGroupBox *>(parentWidget());
+        QStyleOption option;
+        option.initFrom(box);
+        int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic;
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, box))
+            flags |= Qt::TextHideMnemonic;
+        QPainter painter(this);
+        style()->drawItemText(&painter, rect().adjusted(0, textTop, 0, 0), flags, box->palette(),
+                              box->isEnabled(), box->title(), QPalette::WindowText);
+    }
+
+  private:
+    int textTop = 0; // where the line's top is, below the ink that rises past the ascent
+};
+
+Box::Box(const QString &label, int border)
+    : QGroupBox(label), borderStyle(border == 0 || border == 1 ? border : 2)
+{
+    caption = new BoxCaption(this);
+    placeCaption();
+}
+
+void Box::placeCaption() { caption->place(fontMetrics(), title()); }
+
 void Box::resizeEvent(QResizeEvent *event)
 {
     followResize(this, event->oldSize(), event->size());
     QGroupBox::resizeEvent(event);
+}
+
+// A child added later (the inner view) would cover the caption.
+void Box::childEvent(QChildEvent *event)
+{
+    QGroupBox::childEvent(event);
+    if (caption && event->added() && event->child() != caption && event->child()->isWidgetType())
+        caption->raise();
+}
+
+void Box::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        placeCaption();
+}
+
+// The border's top line runs through the middle of the label, with a gap for it.
+void Box::paintEvent(QPaintEvent *)
+{
+    if (borderStyle == 0)
+        return;
+    QPainter painter(this);
+    const int top = caption->isVisible() ? caption->height() / 2 : 0;
+    const QRect frame = rect().adjusted(0, top, 0, 0);
+    if (caption->isVisible())
+        painter.setClipRegion(QRegion(rect()) - caption->geometry());
+    if (borderStyle == 1) {
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        return;
+    }
+    // An etched groove: the styles' own group frames keep room for a title above them.
+    qDrawShadeRect(&painter, frame, palette(), true, 1, 0);
 }
 
 void View::paintEvent(QPaintEvent *event)

@@ -39,6 +39,13 @@ constexpr int B_PANEL_BACKGROUND_COLOR = 1, B_PANEL_TEXT_COLOR = 10, B_PANEL_LIN
               B_MENU_BACKGROUND_COLOR = 2, B_MENU_SELECTION_BACKGROUND_COLOR = 6,
               B_MENU_ITEM_TEXT_COLOR = 7, B_MENU_SELECTED_ITEM_TEXT_COLOR = 8,
               B_KEYBOARD_NAVIGATION_COLOR = 4;
+// The colours of a view the program has not coloured, taken from the desktop's palette as
+// one set: its view and low colour are the window colour, its high colour the window's
+// text colour, both opaque. Text in them is readable under a light or a dark theme; under
+// the default light palette they are the panel background and black.
+QColor defaultViewColor();
+QColor defaultHighColor();
+inline QColor defaultLowColor() { return defaultViewColor(); }
 // A colour lightened (factor below 1, 0 is white) or darkened (above 1, 2 is black).
 QColor tintColor(QColor colour, double factor);
 
@@ -130,14 +137,29 @@ class TOV_EXPORT View : public QWidget, public MouseTracked {
     QColor background;
 };
 
-// A labelled frame around a view (BOXVIEW): its children follow its resizing by their
-// modes, as a view's do.
+class BoxCaption;
+
+// A labelled frame around a view (BOXVIEW): border 0 draws none, 1 a plain line, any other
+// value an etched groove. The label is drawn on the top border line by a caption
+// that stays above the inner view, so a label taller than the room the inner view leaves
+// above itself is never clipped. Its children follow its resizing by their modes, as a
+// view's do.
 class TOV_EXPORT Box : public QGroupBox {
   public:
-    explicit Box(const QString &label) : QGroupBox(label) {}
+    Box(const QString &label, int border);
+    int border() const { return borderStyle; }
 
   protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void childEvent(QChildEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+  private:
+    BoxCaption *caption = nullptr;
+    int borderStyle;
+    // Sizes the caption to the label in the current font; an empty label has none.
+    void placeCaption();
 };
 
 } // namespace platform
