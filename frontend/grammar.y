@@ -779,6 +779,7 @@ gui_statement: tWINDOW tOPEN expression ',' expression to expression ',' express
   | tDRAW tSET expression ',' string_expression { emit(cG_DRAWSET2); }
   | tDRAW tSET string_expression ',' expression { emit(cG_DRAWSET3); }
   | tMOUSE tSET string_expression { emit(cG_MOUSESET); }
+  | gui_control_statement
   | gui_item_statement
   | gui_bitmap_statement
   | gui_menu_statement
@@ -863,6 +864,64 @@ gui_service_statement: tALERT string_expression ',' string_expression ',' string
         { emit(cG_CREATEALERT); }
   | tCLIPBOARD tCOPY string_expression { emit(cG_CLIPBOARDCOPY); }
   | tPRINTER tSETUP string_expression { emit(cG_PRINTERCONFIG); }
+  ;
+
+// Buttons, check boxes, radio buttons, widget options, tooltips, text labels, text
+// controls, sliders, colour controls, status bars, scroll bars and drop zones. TEXT with a
+// point competes with TEXT with two corners, hence `corners`.
+gui_control_statement: tBUTTON expression ',' expression to expression ',' expression ','
+        string_expression ',' string_expression ',' string_expression { emit(cG_CREATEBUTTON); }
+  | tBUTTON tIMAGE expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression ',' string_expression { emit(cG_BUTTONIMAGE); }
+  | tCHECKBOX expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' string_expression { emit(cG_CREATECHECKBOX); }
+  | tCHECKBOX tIMAGE expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression ',' string_expression ',' string_expression ',' expression ','
+        string_expression { emit(cG_CHECKBOXIMAGE); }
+  | tCHECKBOX tSET string_expression ',' expression { emit(cG_CHECKBOXSET); }
+  | tRADIOBUTTON expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' string_expression { emit(cG_CREATERADIOBUTTON); }
+  | tRADIOBUTTON tSET string_expression ',' expression { emit(cG_RADIOSET); }
+  | tOPTION tSET string_expression ',' string_expression ',' string_expression { emit(cG_OPTION1); }
+  | tOPTION tCOLOUR string_expression ',' string_expression ',' expression ',' expression ','
+        expression { emit(cG_OPTION2); }
+  | tOPTION tSET string_expression ',' string_expression ',' expression ',' expression { emit(cG_OPTION3); }
+  | tOPTION tSET string_expression ',' string_expression { emit(cG_OPTION4); }
+  | tOPTION tSET string_expression ',' string_expression ',' expression { emit(cG_OPTION5); }
+  | tTOOLTIP string_expression ',' string_expression { emit(cG_TOOLTIP); }
+  | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { emit(cG_TOOLTIPCOLOR); }
+  | tTEXT expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { emit(cTEXT); }
+  | tTEXT corners ',' string_expression ',' string_expression ',' string_expression { emit(cG_TEXT2); }
+  | tTEXT tSET string_expression ',' string_expression { emit(cG_TEXTALIGN); }
+  | tTEXTCONTROL expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ',' string_expression ',' string_expression { emit(cG_CREATETEXTCONTROL); }
+  | tTEXTCONTROL tSET string_expression ',' string_expression { emit(cG_TEXTCONTROL2); }
+  | tTEXTCONTROL tSET string_expression ',' expression { emit(cG_TEXTCONTROL3); }
+  | tTEXTCONTROL tCLEAR string_expression { emit(cG_TEXTCONTROL4); }
+  | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ',' expression ',' expression ',' string_expression { emit(cG_SLIDER1); }
+  | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ',' expression ',' expression ',' string_expression ','
+        string_expression { emit(cG_SLIDER2); }
+  | tSLIDER tLABEL string_expression ',' string_expression ',' string_expression { emit(cG_SLIDER3); }
+  | tSLIDER tSET string_expression ',' string_expression ',' expression { emit(cG_SLIDER4); }
+  | tSLIDER tCOLOUR string_expression ',' string_expression ',' expression ',' expression ','
+        expression { emit(cG_SLIDER5); }
+  | tSLIDER tSET string_expression ',' expression { emit(cG_SLIDER6); }
+  | tCOLORCONTROL expression ',' expression ',' string_expression ',' string_expression
+        { emit(cG_COLORCONTROL1); }
+  | tCOLORCONTROL tSET string_expression ',' expression ',' expression ',' expression
+        { emit(cG_COLORCONTROL2); }
+  | tSTATUSBAR expression ',' expression to expression ',' expression ',' string_expression ','
+        string_expression ',' string_expression ',' string_expression { emit(cG_STATUSBAR); }
+  | tSTATUSBAR tSET string_expression ',' string_expression ',' string_expression ','
+        expression { emit(cG_STATUSBARSET); }
+  | tSCROLLBAR string_expression ',' expression ',' string_expression { emit(cG_SCROLLBAR); }
+  | tSCROLLBAR tSET string_expression ',' string_expression ',' expression { emit(cG_SCROLLBARSET1); }
+  | tSCROLLBAR tSET string_expression ',' string_expression ',' expression ',' expression
+        { emit(cG_SCROLLBARSET2); }
+  | tVIEW tDROPZONE string_expression { emit(cG_DROPZONE); }
   ;
 
 // Statements this build accepts but does not provide: they stop the program when they run.
@@ -952,6 +1011,7 @@ gui_numeric_function: tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
   | tSPLITVIEW tGETNUM '(' string_expression ',' string_expression ')' { create_function(fSPLITVIEWGET); }
   | tSTACKVIEW tGETNUM string_expression %prec UMINUS { create_function(fSTACKVIEWGET); }
   | tSOUND tPLAY string_expression %prec UMINUS { create_function(fSOUNDPLAY); }
+  | gui_control_numeric_function
   | gui_item_numeric_function
   | gui_bitmap_numeric_function
   | gui_service_numeric_function
@@ -994,6 +1054,14 @@ gui_service_numeric_function: tALERT string_expression ',' string_expression ','
   | tPRINTER '(' string_expression ',' string_expression ',' string_expression ')'
         { create_function(fPRINTER); }
   ;
+// The values of sliders, colour controls and scroll bars.
+gui_control_numeric_function: tSLIDER tGETNUM string_expression %prec UMINUS { create_function(fSLIDERGET); }
+  | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec UMINUS
+        { create_function(fCOLORCONTROLGET); }
+  | tCOLORCONTROL tGETNUM '(' string_expression ',' string_expression ')' { create_function(fCOLORCONTROLGET); }
+  | tSCROLLBAR tGETNUM string_expression ',' string_expression %prec UMINUS { create_function(fSCROLLBARGET); }
+  | tSCROLLBAR tGETNUM '(' string_expression ',' string_expression ')' { create_function(fSCROLLBARGET); }
+  ;
 gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tMESSAGE '(' ')' { create_function(fMESSAGE); }
   | tMOUSEMOVE { create_function(fMOUSEMOVE); }
@@ -1012,6 +1080,7 @@ gui_string_function: tMESSAGE { create_function(fMESSAGE); }
   | tCOLUMNBOX tGET string_expression ',' expression ',' expression %prec UMINUS { create_function(fCOLUMNBOXGET); }
   | tCOLUMNBOX tGET '(' string_expression ',' expression ',' expression ')' { create_function(fCOLUMNBOXGET); }
   | tCALENDAR tGET string_expression %prec UMINUS { create_function(fCALENDARGET); }
+  | gui_control_string_function
   | gui_item_string_function
   | gui_menu_string_function
   ;
@@ -1029,6 +1098,9 @@ gui_menu_string_function: tPOPUPMENU expression ',' expression ',' string_expres
         { create_function(fPOPUPMENU); }
   | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
   | tCLIPBOARD tPASTE '(' ')' { create_function(fCLIPBOARDPASTE); }
+  ;
+// The text of a text control.
+gui_control_string_function: tTEXTCONTROL tGET string_expression %prec UMINUS { create_function(fTEXTCONTROLGET); }
   ;
 // ---- End of the user-interface rules -------------------------------------------------------
 

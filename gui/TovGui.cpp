@@ -4,6 +4,7 @@
 #include "gui/TovGui.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +65,8 @@ std::string TovGui::Localized(const char *text) const
 // a text; the program decides.
 bool TovGui::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ChildAdded)
+        Index(static_cast<QChildEvent *>(event)->child());
     if (watched == qApp && event->type() == QEvent::Quit) {
         quitRequested = true;
         return true;
@@ -73,6 +76,19 @@ bool TovGui::eventFilter(QObject *watched, QEvent *event)
         QApplication::restoreOverrideCursor();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TovGui::Index(QObject *child)
+{
+    if (!child->isWidgetType())
+        return;
+    auto *widget = static_cast<QWidget *>(child);
+    const QString name = widget->objectName();
+    if (name.isEmpty())
+        return;
+    std::vector<QPointer<QWidget>> &named = widgetsByName[name];
+    if (std::find(named.begin(), named.end(), widget) == named.end())
+        named.emplace_back(widget);
 }
 
 TovView *TovGui::FindView(const char *id, TovWindow **window)
@@ -225,7 +241,7 @@ void TovGui::Place(QWidget *widget, const char *id, const QRectF &frame, QWidget
     widget->setParent(parent);
     platform::setFrame(widget, frame);
     platform::setFollowMode(widget, static_cast<std::uint32_t>(LayoutFor(window, standard)));
-    widget->setGeometry(platform::pixels(frame));
+    widget->setGeometry(platform::placement(widget));
     widget->show();
 }
 

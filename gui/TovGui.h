@@ -8,6 +8,7 @@
 // bridge turns into the end of the program.
 #pragma once
 
+#include <QHash>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
@@ -93,6 +94,10 @@ class TovGui : public QObject {
     TovView *WindowedDrawView(const char *id);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
+    // Widgets by the name they had when they were put into their parent (every creating
+    // statement names its widget first): FindWidget looks there before it walks the views,
+    // so that finding one of a thousand widgets costs no walk over all of them.
+    QHash<QString, std::vector<QPointer<QWidget>>> widgetsByName;
     // The first widget named `id` of class `Widget`, else the error with `kind`.
     template <typename Widget> Widget *FindWidgetOf(const char *id, const char *kind);
 
@@ -120,11 +125,42 @@ class TovGui : public QObject {
 
   private:
     void RemoveChild(QWidget *child);
+    void Index(QObject *child);
+    template <typename Fits> QWidget *FindIndexed(const QString &name, Fits fits);
 };
+
+// The indexed widgets of that name, in registry order and, inside one registered view, in
+// the order they were put there; dead and renamed ones leave the index.
+template <typename Fits> QWidget *TovGui::FindIndexed(const QString &name, Fits fits)
+{
+    auto found = widgetsByName.find(name);
+    if (found == widgetsByName.end())
+        return nullptr;
+    std::vector<QPointer<QWidget>> &candidates = *found;
+    std::erase_if(candidates, [&](const QPointer<QWidget> &w) { return !w || w->objectName() != name; });
+    if (candidates.empty()) {
+        widgetsByName.erase(found);
+        return nullptr;
+    }
+    for (int i = 0; i < viewList.CountItems(); i++) {
+        QWidget *view = viewList.ItemAt(i);
+        if (!view || !dynamic_cast<TovWindow *>(view->window()))
+            continue;
+        if (view->objectName() == name && fits(view))
+            return view;
+        for (const QPointer<QWidget> &candidate : candidates)
+            if (candidate != view && view->isAncestorOf(candidate) && fits(candidate.data()))
+                return candidate;
+    }
+    return nullptr;
+}
 
 template <typename Fits> QWidget *TovGui::FindWidget(const char *id, Fits fits)
 {
     const QString name = QString::fromUtf8(id ? id : "");
+    if (QWidget *indexed = FindIndexed(name, fits))
+        return indexed;
+    // A widget named after it was put in its parent is not indexed.
     for (int i = 0; i < viewList.CountItems(); i++) {
         QWidget *view = viewList.ItemAt(i);
         if (!view || !dynamic_cast<TovWindow *>(view->window()))

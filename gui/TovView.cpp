@@ -158,7 +158,9 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
     platform::setFollowMode(this, resizingMode);
     setGeometry(platform::pixels(frame));
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A view takes the keys when clicked or given the focus, but is no stop of Tab, which
+    // moves through the window's controls (a focused view keeps Tab as a key of its own).
+    setFocusPolicy(Qt::ClickFocus);
     drawList.push_back(colourRecord(drHIGH_COLOUR, highColour, 255));
     drawList.push_back(colourRecord(drLOW_COLOUR, lowColour, 255));
     repaintTimer.setSingleShot(true);
@@ -188,7 +190,8 @@ void TovView::Invalidate(const QRectF &area)
     auto up = [](double v) { return static_cast<int>(std::ceil(v)); };
     const QRect covered(QPoint(down(a.left()), down(a.top())),
                         QPoint(up(a.right()), up(a.bottom())));
-    const QRect pixels = covered.adjusted(-2, -2, 2, 2) & rect();
+    const QRect pixels =
+        covered.adjusted(-2, -2, 2, 2).translated(-platform::scrollOrigin(this)) & rect();
     if (pixels.isEmpty())
         return;
     dirty |= pixels;
@@ -241,6 +244,7 @@ void TovView::PaintList(QPainter &painter, const QRect &area)
 {
     painter.fillRect(area, viewColor());
     painter.setFont(platform::plainFont());
+    painter.translate(-platform::scrollOrigin(this));
     PaintState state = startState();
     for (const DrawRecord &record : drawList)
         paintRecord(painter, record, state);
@@ -259,7 +263,8 @@ bool TovView::CanvasFits() const
 {
     const qreal ratio = devicePixelRatioF();
     return canvas.devicePixelRatio() == ratio &&
-           canvas.size() == (QSizeF(size()) * ratio).toSize() && canvasColour == viewColor();
+           canvas.size() == (QSizeF(size()) * ratio).toSize() && canvasColour == viewColor() &&
+           canvasOrigin == platform::scrollOrigin(this);
 }
 
 bool TovView::PaintCanvas()
@@ -288,6 +293,7 @@ bool TovView::PaintCanvas()
         canvas.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
         canvas.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
         canvasColour = viewColor();
+        canvasOrigin = platform::scrollOrigin(this);
         canvas.fill(canvasColour);
         paintedRecords = 0;
         paintedState = startState();
@@ -296,6 +302,7 @@ bool TovView::PaintCanvas()
     if (paintedRecords == drawList.size())
         return true;
     QPainter painter(&canvas);
+    painter.translate(-canvasOrigin);
     painter.setFont(paintedFont);
     for (std::size_t i = paintedRecords; i < drawList.size(); i++)
         paintRecord(painter, drawList[i], paintedState);

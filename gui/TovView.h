@@ -115,13 +115,16 @@ class TOV_EXPORT TovView : public platform::View {
     // The view's pixels as the draw list paints them, kept between repaints so that a
     // repaint paints only the records appended since the one before. The whole list is
     // painted again when the canvas no longer fits the view (its size, its pixel ratio, the
-    // view colour) or the list was emptied. Null while the list paints nothing.
+    // view colour, its scroll origin) or the list was emptied. Null while the list paints
+    // nothing.
     QImage canvas;
     // The records of the list on the canvas, and the state they leave for the next one.
     std::size_t paintedRecords = 0;
     PaintState paintedState;
     QFont paintedFont;
     QColor canvasColour;
+    // The scroll origin the canvas was painted at: its pixels show the view scrolled by it.
+    QPoint canvasOrigin;
     bool replayWanted = true;
 
     // Brings the canvas up to date with the list; false when there is no canvas to show (the

@@ -63,6 +63,15 @@ std::string utf8(const QString &text) { return text.toStdString(); }
 
 std::string nameOf(const QObject *object) { return object ? utf8(object->objectName()) : ""; }
 
+// The Qt widget of kind `Part` that does the work of a control: the control itself, or the
+// part of a composite control (the bar of a slider, the field of a text control).
+template <typename Part> Part *partOf(QObject *control)
+{
+    if (auto *part = qobject_cast<Part *>(control))
+        return part;
+    return control ? control->findChild<Part *>() : nullptr;
+}
+
 // The text of a chosen menu item: the name of the view that holds the menu bar, the titles
 // of the item's menu and of the menus above it (property "tovTitle"), then the item's
 // label (property "tovLabel"), separated by colons. Nothing when the item is in no menu bar.
@@ -90,17 +99,20 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
     if (!std::strcmp(code, "TVbu") || !std::strcmp(code, "TVrb")) {
         out += sender + "|";
     } else if (!std::strcmp(code, "TVcb")) {
+        // A check box keeps an integer value; only 1 is "ON".
+        const QVariant value = source ? source->property("tovValue") : QVariant();
         auto *box = qobject_cast<QAbstractButton *>(source);
-        out += sender + ":" + (box && box->isChecked() ? "ON|" : "OFF|");
+        const bool on = value.isValid() ? value.toInt() == 1 : box && box->isChecked();
+        out += sender + ":" + (on ? "ON|" : "OFF|");
     } else if (!std::strcmp(code, "TVsl")) {
-        auto *slider = qobject_cast<QAbstractSlider *>(source);
+        auto *slider = partOf<QAbstractSlider>(source);
         out += sender + ":" + std::to_string(slider ? slider->value() : 0) + "|";
     } else if (!std::strcmp(code, "TVco")) {
         const QColor colour = source ? source->property("tovColor").value<QColor>() : QColor();
         out += sender + ":" + std::to_string(colour.red()) + ":" + std::to_string(colour.green()) +
                ":" + std::to_string(colour.blue()) + "|";
     } else if (!std::strcmp(code, "TVtc")) {
-        auto *edit = qobject_cast<QLineEdit *>(source);
+        auto *edit = partOf<QLineEdit>(source);
         const QString shown = edit ? edit->text() : source ? source->property("text").toString() : QString();
         out += sender + ":" + utf8(shown) + "|";
     } else if (!std::strcmp(code, "TVdb")) {

@@ -175,5 +175,9 @@ double ti_DrawGetPoint(double, double, const char *, const char *, TovInterface 
 
 int ti_IsComputerOn(TovInterface *) { return 1; }
 
+// TOOLTIP COLOR colour$, r, g, b is accepted and changes nothing: tooltips take the
+// desktop's colours.
+void ti_ToolTipColour(const char *, int, int, int, TovInterface *) {}
+
 // SVG x1,y1 TO x2,y2, file$, view$ draws nothing and always gives 2.
 int ti_CreateSVG(double, double, double, double, const char *, const char *, TovInterface *) { return 2; }

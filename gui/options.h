@@ -154,6 +154,50 @@ inline constexpr option_word mouse_set[] = {{"Hide", msHIDE}, {"Show", msSHOW}, 
 enum { thTEAM = 1, thTHREAD = 2 };
 inline constexpr option_word thread_kinds[] = {{"teamid", thTEAM}, {"threadid", thTHREAD}};
 
+// OPTION SET id$, option$, text$ and OPTION SET id$, option$: one word each.
+enum { osLABEL };
+inline constexpr option_word option_set_text[] = {{"label", osLABEL}};
+enum { osAUTO_RESIZE };
+inline constexpr option_word option_set_action[] = {{"auto-resize", osAUTO_RESIZE}};
+// OPTION SET id$, option$, value: every word found is applied, in this order.
+enum { osENABLED = 1, osFOCUS = 2, osVISIBLE = 4 };
+inline constexpr option_word option_set_value[] = {
+    {"enabled", osENABLED}, {"focus", osFOCUS}, {"visible", osVISIBLE}};
+// OPTION SET id$, option$, x, y.
+enum { opRESIZE_TO, opRESIZE_BY, opMOVE_TO, opMOVE_BY };
+inline constexpr option_word option_set_point[] = {
+    {"ResizeTo", opRESIZE_TO}, {"ResizeBy", opRESIZE_BY}, {"MoveTo", opMOVE_TO}, {"MoveBy", opMOVE_BY}};
+
+// TEXT SET id$, alignment$.
+enum { taLEFT, taCENTER, taRIGHT };
+inline constexpr option_word text_alignments[] = {
+    {"align-left", taLEFT}, {"align-center", taCENTER}, {"align-right", taRIGHT}};
+
+// SLIDER ..., option$, view$: both words may be given.
+enum { soVERTICAL = 1, soTRIANGLE = 2 };
+inline constexpr option_word slider_options[] = {{"vertical", soVERTICAL}, {"triangle", soTRIANGLE}};
+// SLIDER SET id$, hashMarks$, count: the last word found wins; none found is both sides.
+enum { hmNONE, hmLEFT_TOP, hmRIGHT_BOTTOM, hmBOTH };
+inline constexpr option_word slider_hash_marks[] = {{"none", hmNONE},
+                                                    {"left", hmLEFT_TOP},
+                                                    {"right", hmRIGHT_BOTTOM},
+                                                    {"top", hmLEFT_TOP},
+                                                    {"bottom", hmRIGHT_BOTTOM}};
+
+// COLORCONTROL GET id$, component$: the last word found wins.
+enum { ccRED, ccGREEN, ccBLUE };
+inline constexpr option_word colour_components[] = {{"Red", ccRED}, {"Green", ccGREEN}, {"Blue", ccBLUE}};
+
+// SCROLLBAR SET id$, option$, position; SCROLLBAR SET id$, option$, a, b and SCROLLBAR GET:
+// the orientation, and for two numbers the kind; the later word found wins.
+enum { sbVERTICAL, sbHORIZONTAL };
+inline constexpr option_word scrollbar_positions[] = {{"Vertical Position", sbVERTICAL},
+                                                      {"Horizontal Position", sbHORIZONTAL}};
+inline constexpr option_word scrollbar_orientations[] = {{"Vertical", sbVERTICAL},
+                                                         {"Horizontal", sbHORIZONTAL}};
+enum { sbRANGE, sbSTEPS };
+inline constexpr option_word scrollbar_kinds[] = {{"Range", sbRANGE}, {"Steps", sbSTEPS}};
+
 // DRAW BITMAP mode$.
 enum { bmCOPY, bmALPHA };
 inline constexpr option_word bitmap_modes[] = {{"copy", bmCOPY}, {"alpha", bmALPHA}};
@@ -197,6 +241,17 @@ inline constexpr named_table option_tables[] = {
     {"DRAW GET", draw_get, option_order::last},
     {"MOUSE SET", mouse_set, option_order::first},
     {"THREAD", thread_kinds, option_order::last},
+    {"OPTION SET (text)", option_set_text, option_order::first},
+    {"OPTION SET (action)", option_set_action, option_order::first},
+    {"OPTION SET (value)", option_set_value, option_order::all},
+    {"OPTION SET (point)", option_set_point, option_order::first},
+    {"TEXT SET", text_alignments, option_order::first},
+    {"SLIDER options", slider_options, option_order::all},
+    {"SLIDER SET hash marks", slider_hash_marks, option_order::last},
+    {"COLORCONTROL GET", colour_components, option_order::last},
+    {"SCROLLBAR SET position", scrollbar_positions, option_order::last},
+    {"SCROLLBAR orientation", scrollbar_orientations, option_order::last},
+    {"SCROLLBAR SET kind", scrollbar_kinds, option_order::last},
     {"DRAW BITMAP mode", bitmap_modes, option_order::first},
     {"BITMAP SAVE format", bitmap_formats, option_order::first},
     {"BITMAP GET icon", bitmap_icons, option_order::first},

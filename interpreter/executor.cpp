@@ -63,8 +63,13 @@ void free_command_list()
     // Only records handed out are initialised: every block but the last is full.
     for (std::size_t b = 0; b < arena.size(); b++) {
         const std::size_t used = b + 1 == arena.size() ? arena_used : ARENA_BLOCK;
-        for (std::size_t i = 0; i < used; i++)
-            my_free(arena[b][i].name);
+        for (std::size_t i = 0; i < used; i++) {
+            command &c = arena[b][i];
+            my_free(c.name);
+            // The constants of PUSHDBL and PUSHSTR are their own copies.
+            if (c.type == cPUSHDBL || c.type == cPUSHSTR)
+                my_free(c.pointer);
+        }
     }
     arena.clear();
     arena_used = ARENA_BLOCK;

@@ -1,6 +1,8 @@
 // Frames and follow modes: the geometry rules shared by windows, views and widgets.
 #include "platform/Frame.h"
 
+#include "platform/View.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace platform {
 
 namespace {
 constexpr double COORDINATE_LIMIT = 1.0e6;
-constexpr const char *FRAME = "tovFrame", *FOLLOW = "tovFollow";
+constexpr const char *FRAME = "tovFrame", *FOLLOW = "tovFollow", *ORIGIN = "tovOrigin";
 
 // How far an edge moves when the parent grows by `delta`: the rule nibble names the
 // parent edge it is bound to (top 1, left 2, bottom 3, right 4, centre 5).
@@ -62,6 +64,30 @@ std::uint32_t followMode(const QWidget *widget)
     return stored.isValid() ? stored.toUInt() : B_FOLLOW_LEFT | B_FOLLOW_TOP;
 }
 
+QPoint scrollOrigin(const QWidget *view)
+{
+    const QVariant stored = view ? view->property(ORIGIN) : QVariant();
+    return stored.isValid() ? stored.toPoint() : QPoint();
+}
+
+void setScrollOrigin(QWidget *view, QPoint origin)
+{
+    if (origin == scrollOrigin(view))
+        return;
+    view->setProperty(ORIGIN, origin);
+    if (auto *tracked = dynamic_cast<MouseTracked *>(view))
+        tracked->mouse.origin = origin;
+    for (QObject *object : view->children())
+        if (auto *child = qobject_cast<QWidget *>(object); child && !child->isWindow())
+            child->setGeometry(placement(child));
+    view->update();
+}
+
+QRect placement(const QWidget *child)
+{
+    return pixels(frame(child)).translated(-scrollOrigin(child->parentWidget()));
+}
+
 void followResize(QWidget *parent, QSize before, QSize after)
 {
     if (!before.isValid() || before == after)
@@ -79,7 +105,7 @@ void followResize(QWidget *parent, QSize before, QSize after)
         const double bottom = f.bottom() + edgeShift((mode >> 4) & 0xF, dy);
         f = QRectF(QPointF(left, top), QPointF(right, bottom));
         setFrame(child, f);
-        child->setGeometry(pixels(f));
+        child->setGeometry(placement(child));
     }
 }
 

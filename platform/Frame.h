@@ -2,6 +2,7 @@
 // bottom edges (0,0 to 99,49 is 100 x 50 pixels) and the follow modes with their values.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QRectF>
 #include <QWidget>
@@ -24,6 +25,14 @@ void setFrame(QWidget *widget, const QRectF &frame);
 QRectF frame(const QWidget *widget);
 void setFollowMode(QWidget *widget, std::uint32_t mode);
 std::uint32_t followMode(const QWidget *widget);
+
+// The scroll position of a view's contents (0,0 until a scroll bar moves it). A child's
+// frame stays in the view's coordinates; it shows at its frame less the origin.
+QPoint scrollOrigin(const QWidget *view);
+// Scrolls the contents of `view` to `origin`: the children move, and the view repaints.
+void setScrollOrigin(QWidget *view, QPoint origin);
+// Where a child shows in its parent: the pixels of its frame less the parent's origin.
+QRect placement(const QWidget *child);
 
 // Moves and resizes the children of `parent` after it changed from `before` to `after`:
 // each edge keeps its distance to the parent edge its mode names (a centred edge moves by

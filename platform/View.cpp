@@ -97,8 +97,8 @@ QFont boldFont()
 
 void MouseRecord::take(QPointF where, Qt::MouseButtons buttons)
 {
-    mouseX = static_cast<int>(where.x());
-    mouseY = static_cast<int>(where.y());
+    mouseX = static_cast<int>(where.x()) + origin.x();
+    mouseY = static_cast<int>(where.y()) + origin.y();
     leftButton = (buttons & Qt::LeftButton) ? 1 : 0;
     rightButton = (buttons & Qt::RightButton) ? 1 : 0;
     middleButton = (buttons & Qt::MiddleButton) ? 1 : 0;

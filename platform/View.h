@@ -62,6 +62,9 @@ struct TOV_EXPORT MouseRecord {
     int mouseX = 0, mouseY = 0;
     int leftButton = 0, middleButton = 0, rightButton = 0;
     int enteredSeen = 0;
+    // The scroll origin of the view, added to every position so that positions are in the
+    // view's (scrolled) coordinates.
+    QPoint origin;
 
     void pressed(const QMouseEvent *event);
     void released(const QMouseEvent *event);

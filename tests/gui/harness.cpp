@@ -91,9 +91,10 @@ Program::~Program()
     }
 }
 
+// Standard output is line-buffered and the interpreter writes it without stdio's locks, so
+// flushing it from this thread would race with the program's own writes (and repeat them).
 QString Program::output()
 {
-    std::fflush(stdout);
     std::lock_guard<std::mutex> lock(captured_lock);
     return QString::fromUtf8(captured);
 }

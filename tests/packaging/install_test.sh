@@ -57,9 +57,12 @@ mkdir alone && cp app alone/ && rm app
 out=$(cd alone && ./app 2>&1); status=$?
 expect "bound program alone: output" "$expected_gui" "$out"
 expect "bound program alone: status" 0 "$status"
-# The base has no debug information, so the bound program is smaller than tov itself.
+# The base carries the interpreter and the GUI library without their debug information, so
+# the bound program is smaller than the two of them as built (in an instrumented build the
+# stripped library alone can outweigh tov with its debug information).
 size=$(stat -c %s alone/app)
-[ "$size" -lt "$(stat -c %s "$build_dir/tov")" ] || fail "bound program is $size bytes, more than tov"
+built=$(( $(stat -c %s "$build_dir/tov") + $(stat -c %s "$build_dir/libtovgui.so") ))
+[ "$size" -lt "$built" ] || fail "bound program is $size bytes, more than tov and its GUI library ($built)"
 if readelf -S alone/app | grep -q '\.debug_'; then fail "bound program has debug sections"; fi
 
 # --- Qt missing: the message names the library -------------------------------------------
