@@ -112,6 +112,12 @@ TovView *TovGui::RegisteredDrawView(const char *id)
     return view;
 }
 
+TovView *TovGui::WindowedDrawView(const char *id)
+{
+    auto *view = dynamic_cast<TovView *>(viewList.GetView(id));
+    return view && view->Window() ? view : nullptr;
+}
+
 OffscreenTarget *TovGui::FindOffscreen(const char *id)
 {
     if (TovBitmap *bitmap = FindBitmap(id))

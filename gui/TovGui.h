@@ -90,6 +90,8 @@ class TovGui : public QObject {
     TovBitmap *FindBitmap(const char *id);
     // The first canvas named `id`, or null; "Unable to lock window" when it is in no window.
     TovBitmapView *FindCanvas(const char *id);
+    // The registered TovView named `id` if it is in a window, else null; never an error.
+    TovView *WindowedDrawView(const char *id);
     // The first widget named `id` inside a registered view (in registry order) that `fits`.
     template <typename Fits> QWidget *FindWidget(const char *id, Fits fits);
     // Widgets by the name they had when they were put into their parent (every creating

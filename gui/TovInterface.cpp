@@ -290,6 +290,15 @@ const TovGuiTable &TovInterface::Gui()
     return *table;
 }
 
+void TovInterface::SettleGui()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    const bool running = guiState == GuiState::running;
+    lock.unlock();
+    if (running)
+        table->Settle(this);
+}
+
 void ti_exit(int code, TovInterface *app)
 {
     TOV_ASSERT_THREAD(app->OnInterpreterThread());

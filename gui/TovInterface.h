@@ -29,6 +29,12 @@ class TovGui;
 #define TOV_ASSERT_THREAD(condition) ((void)0)
 #endif
 
+// Where a statement stands in the program.
+struct StatementPlace {
+    std::string file;
+    int line;
+};
+
 // The desktop id of an application signature, in the reverse-domain form desktop files are
 // named by: "application/x-vnd.Vendor-Name" is "net.vendor.Name" (the vendor in lower case),
 // so "application/x-vnd.Vandrel-Orvanta" is "net.vandrel.Orvanta". Any other signature is
@@ -74,11 +80,15 @@ class TovInterface {
     // The first line of a GUI error alone: "---Error in file, line n: text".
     void PrintErrorLine(const char *text)
     {
+        const std::string &file = runningQueued ? runningQueued->file : currentFileName;
+        const int line = runningQueued ? runningQueued->line : currentLine;
         std::fflush(stdout);
-        std::fprintf(stderr, "---Error in %s, line %d: %s\n", currentFileName.c_str(), currentLine,
-                     text);
+        std::fprintf(stderr, "---Error in %s, line %d: %s\n", file.c_str(), line, text);
         std::fflush(stderr);
     }
+    // Set on the GUI thread while it runs a statement that the interpreter did not wait for
+    // (it has gone on to later ones): the place of that statement, which its errors name.
+    static inline thread_local const StatementPlace *runningQueued = nullptr;
     // Ends the interpreter with `code`; replaceable by tests. Never returns.
     [[noreturn]] void Stop(int code)
     {
@@ -92,6 +102,10 @@ class TovInterface {
     // For a host that runs Qt itself (the GUI tests): the table to use, started on demand
     // from the interpreter thread instead of by Run.
     static void AttachGui(const TovGuiTable *table);
+    // Waits until the drawing statements on their way to the GUI thread have run, if the GUI
+    // runs: a statement of the core that changes what GUI code reads (the catalog) must not
+    // overtake them.
+    void SettleGui();
 
     // Set before the threads start and never changed.
     int argc;

@@ -1,4 +1,4 @@
-// TovView: the draw list and its replay, the mouse and key hooks, and file drops.
+// TovView: the draw list, its canvas and its replay, the mouse and key hooks, and file drops.
 #include "gui/TovView.h"
 
 #include <QDragEnterEvent>
@@ -6,19 +6,25 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "gui/TovWindow.h"
+#include "platform/Bridge.h"
 #include "platform/Frame.h"
 
 namespace {
 // Repaints are gathered for this long, so that a loop of drawing commands repaints a few
 // times a second instead of once per command.
 constexpr int REPAINT_DELAY_MS = 15;
+// A view larger than this many pixels is painted straight from its list instead of keeping
+// a canvas (at 4 bytes a pixel, 256 MB).
+constexpr qint64 CANVAS_PIXEL_LIMIT = 64 * 1024 * 1024;
 
 DrawRecord colourRecord(int kind, QColor colour, int alpha)
 {
@@ -29,6 +35,20 @@ DrawRecord colourRecord(int kind, QColor colour, int alpha)
     record.blue = colour.blue();
     record.alpha = alpha;
     return record;
+}
+
+// The state a replay starts from.
+PaintState startState()
+{
+    PaintState state;
+    state.low = platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR);
+    return state;
+}
+
+// True if the record paints pixels (it is not a colour or a font).
+bool paints(const DrawRecord &record)
+{
+    return record.kind != drHIGH_COLOUR && record.kind != drLOW_COLOUR && record.kind != drFONT;
 }
 
 QColor opaqueIn(platform::DrawingMode mode, QColor colour)
@@ -191,19 +211,104 @@ void TovView::DrawClear(int alpha)
     drawList.push_back(std::move(font));
     highColour.setAlpha(alpha);
     lowColour.setAlpha(alpha);
+    Replay();
+}
+
+void TovView::Replay()
+{
+    replayWanted = true;
     update();
 }
 
 void TovView::paintEvent(QPaintEvent *event)
 {
+    // Drawing statements the program has issued but the GUI thread has not run yet belong in
+    // the picture (a grab of the view's pixels must see them too).
+    platform::runPostedAhead();
     QPainter painter(this);
-    painter.fillRect(event->rect(), viewColor());
+    const QRect area = event->rect();
+    // A translucent view colour blends with what lies under the view, which a canvas of the
+    // view alone can not hold; a printer, a PDF file or a scaled rendering wants the shapes
+    // themselves, not the screen's pixels: those are painted from the list each time.
+    if (viewColor().alpha() != 255 || !CanvasServes(painter) || !PaintCanvas()) {
+        PaintList(painter, area);
+        return;
+    }
+    const qreal ratio = canvas.devicePixelRatio();
+    painter.drawImage(QRectF(area), canvas,
+                      QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio,
+                             area.height() * ratio));
+}
+
+void TovView::PaintList(QPainter &painter, const QRect &area)
+{
+    painter.fillRect(area, viewColor());
     painter.setFont(platform::plainFont());
     painter.translate(-platform::scrollOrigin(this));
-    PaintState state;
-    state.low = platform::uiColor(platform::B_PANEL_BACKGROUND_COLOR);
+    PaintState state = startState();
     for (const DrawRecord &record : drawList)
         paintRecord(painter, record, state);
+}
+
+bool TovView::CanvasServes(const QPainter &painter) const
+{
+    const QTransform transform = painter.deviceTransform();
+    const qreal ratio = devicePixelRatioF();
+    return painter.paintEngine()->type() == QPaintEngine::Raster &&
+           transform.type() <= QTransform::TxScale && qFuzzyCompare(transform.m11(), ratio) &&
+           qFuzzyCompare(transform.m22(), ratio);
+}
+
+bool TovView::CanvasFits() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return canvas.devicePixelRatio() == ratio &&
+           canvas.size() == (QSizeF(size()) * ratio).toSize() && canvasColour == viewColor() &&
+           canvasOrigin == platform::scrollOrigin(this);
+}
+
+bool TovView::PaintCanvas()
+{
+    if (replayWanted || drawList.size() < paintedRecords || (!canvas.isNull() && !CanvasFits())) {
+        canvas = QImage();
+        paintedRecords = 0;
+        replayWanted = false;
+    }
+    if (canvas.isNull()) {
+        // Until a record paints, the view colour alone is the picture.
+        const auto unseen = drawList.begin() + static_cast<std::ptrdiff_t>(paintedRecords);
+        if (std::none_of(unseen, drawList.end(), paints)) {
+            paintedRecords = drawList.size();
+            return false;
+        }
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (qint64(pixels.width()) * pixels.height() > CANVAS_PIXEL_LIMIT)
+            return false;
+        canvas = QImage(pixels, QImage::Format_RGB32);
+        if (canvas.isNull())
+            return false;
+        canvas.setDevicePixelRatio(ratio);
+        // Text is measured at the view's resolution, as on the screen.
+        canvas.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        canvas.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        canvasColour = viewColor();
+        canvasOrigin = platform::scrollOrigin(this);
+        canvas.fill(canvasColour);
+        paintedRecords = 0;
+        paintedState = startState();
+        paintedFont = platform::plainFont();
+    }
+    if (paintedRecords == drawList.size())
+        return true;
+    QPainter painter(&canvas);
+    painter.translate(-canvasOrigin);
+    painter.setFont(paintedFont);
+    for (std::size_t i = paintedRecords; i < drawList.size(); i++)
+        paintRecord(painter, drawList[i], paintedState);
+    paintedFont = painter.font();
+    paintedRecords = drawList.size();
+    return true;
 }
 
 void TovView::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 // TovView: the drawing surface. Drawing commands append records to its draw list and
-// invalidate an area; every repaint replays the whole list. It also keeps the mouse record,
-// the key held down, and reports files dropped on it when it is a drop zone.
+// invalidate an area; a repaint paints the records appended since the last one onto the
+// view's canvas and shows the canvas. It also keeps the mouse record, the key held down, and
+// reports files dropped on it when it is a drop zone.
 #pragma once
 
 #include "platform/Export.h"
@@ -73,9 +74,15 @@ class TOV_EXPORT TovView : public platform::View {
     void Append(DrawRecord record);
     // Empties the draw list, then keeps the colours and font in effect with `alpha`.
     void DrawClear(int alpha);
+    // The next repaint paints the whole draw list afresh (for a list changed other than by
+    // appending).
+    void Replay();
+    // Paints the whole list straight onto `painter`'s device: the view colour over `area`,
+    // then every record from the start (what the canvas must always equal).
+    void PaintList(QPainter &painter, const QRect &area);
     // Marks an area (in view coordinates, right and bottom inclusive: every area covers at
     // least one pixel) for the next repaint; repaints are gathered so a burst of drawing
-    // commands costs one replay.
+    // commands costs one repaint.
     void Invalidate(const QRectF &area);
     TovWindow *Window() const;
     // Files dropped on the view: one "_Dropped" text per local file, replacing the texts of
@@ -104,6 +111,28 @@ class TOV_EXPORT TovView : public platform::View {
   private:
     QRect dirty;
     QTimer repaintTimer;
+
+    // The view's pixels as the draw list paints them, kept between repaints so that a
+    // repaint paints only the records appended since the one before. The whole list is
+    // painted again when the canvas no longer fits the view (its size, its pixel ratio, the
+    // view colour, its scroll origin) or the list was emptied. Null while the list paints
+    // nothing.
+    QImage canvas;
+    // The records of the list on the canvas, and the state they leave for the next one.
+    std::size_t paintedRecords = 0;
+    PaintState paintedState;
+    QFont paintedFont;
+    QColor canvasColour;
+    // The scroll origin the canvas was painted at: its pixels show the view scrolled by it.
+    QPoint canvasOrigin;
+    bool replayWanted = true;
+
+    // Brings the canvas up to date with the list; false when there is no canvas to show (the
+    // list paints nothing yet, or the view is too large for one).
+    bool PaintCanvas();
+    bool CanvasFits() const;
+    // True if `painter` paints the view's own pixels, 1:1 (the screen, a grab of the view).
+    bool CanvasServes(const QPainter &painter) const;
 };
 
 // The text of a key press: modifier prefixes and the key's name, or the typed text.

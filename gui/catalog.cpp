@@ -151,6 +151,7 @@ const char *catalog_lookup(const char *text)
 // --- The localisation statements ------------------------------------------------------
 void ti_SetLocalize(TovInterface *app)
 {
+    app->SettleGui();
     if (!app->Localize())
         catalog_load_default(main_file_name ? main_file_name : "", app->applicationDirectory);
     app->SetLocalize();
@@ -158,6 +159,7 @@ void ti_SetLocalize(TovInterface *app)
 
 void ti_SetLocalize2(const char *file, TovInterface *app)
 {
+    app->SettleGui();
     app->SetLocalize();
     catalog_load(file);
 }

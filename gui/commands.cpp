@@ -128,6 +128,7 @@ template <class Arguments, class Function> void run_function(const command *cmd,
 // The statement routines: ROUTINE pops, stamps and calls ti_<name>.
 #define TOV_ROUTINE_GUI(routine, name, kinds)                                                      \
     void routine(command *cmd) { run_statement<List<TOV_UNPAREN kinds>>(cmd, ti_##name); }
+#define TOV_ROUTINE_QUEUED TOV_ROUTINE_GUI
 #define TOV_ROUTINE_POLL TOV_ROUTINE_GUI
 #define TOV_ROUTINE_CALLER TOV_ROUTINE_GUI
 #define TOV_ROUTINE_CORE TOV_ROUTINE_GUI
@@ -143,6 +144,7 @@ template <class Arguments, class Function> void run_function(const command *cmd,
 void gui_function(command *cmd, int code)
 {
 #define TOV_FUNCTION_GUI(name, kinds) run_function<List<TOV_UNPAREN kinds>>(cmd, ti_##name)
+#define TOV_FUNCTION_QUEUED TOV_FUNCTION_GUI
 #define TOV_FUNCTION_POLL TOV_FUNCTION_GUI
 #define TOV_FUNCTION_CALLER TOV_FUNCTION_GUI
 #define TOV_FUNCTION_CORE TOV_FUNCTION_GUI

@@ -2,7 +2,8 @@
 // list and invalidates the area it paints (or paints it at once on an off-screen target);
 // DRAW SET changes colours, fonts, pattern, fill and alpha; DRAW GET measures text and
 // lists fonts. Runs on the GUI thread; a missing target ends the program ("VIEW, BITMAP or
-// CANVAS").
+// CANVAS"). Each statement's condition says when it can not fail, so that it may go to the
+// GUI thread without the interpreter waiting for it.
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <algorithm>
@@ -62,6 +63,38 @@ template <typename Area> void draw(TovGui &gui, const char *id, DrawRecord recor
     }
 }
 } // namespace
+
+// The statements that can fail only by their target: sound, drawing into `id`.
+QueueCondition tov_gui::DrawTextCondition(double, double, const char *, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawRectCondition(double, double, double, double, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawDotCondition(double, double, const char *id) { return {true, id}; }
+QueueCondition tov_gui::DrawLineCondition(double, double, double, double, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawCircleCondition(double, double, double, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawEllipseCondition(double, double, double, double, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawCurveCondition(double, double, double, double, double, double, double,
+                                           double, const char *id)
+{
+    return {true, id};
+}
+QueueCondition tov_gui::DrawSetFontCondition(const char *, const char *id) { return {true, id}; }
+// The drawing defaults never fail and have no target.
+QueueCondition tov_gui::DrawSetPatternCondition(int, const char *) { return {true, nullptr}; }
+QueueCondition tov_gui::DrawSetNumberCondition(const char *, int) { return {true, nullptr}; }
 
 void tov_gui::DrawText(TovGui &gui, double x, double y, const char *text, const char *id)
 {
@@ -147,6 +180,12 @@ void tov_gui::DrawCurve(TovGui &gui, double x1, double y1, double x2, double y2,
 }
 
 namespace {
+// True if `option` names the background of a view.
+bool backgroundOption(const char *option)
+{
+    return first_match(option, options::draw_colours) == options::dcBACKGROUND;
+}
+
 // Sets the background, high or low colour of a drawing target ("Unknown option" else).
 void setColour(TovGui &gui, const char *option, QColor colour, const char *id)
 {
@@ -154,8 +193,7 @@ void setColour(TovGui &gui, const char *option, QColor colour, const char *id)
     OffscreenTarget *offscreen = view ? nullptr : gui.FindOffscreen(id);
     if (!view && !offscreen)
         gui.Error(id, gui_text::KIND_DRAW_TARGET);
-    const int which = first_match(option, options::draw_colours);
-    if (view && which == options::dcBACKGROUND) {
+    if (view && backgroundOption(option)) {
         view->setViewColor(colour);
     } else if (const int pen = first_match(option, options::draw_pen_colours); pen >= 0) {
         const bool high = pen == options::dcHIGH;
@@ -175,7 +213,17 @@ void setColour(TovGui &gui, const char *option, QColor colour, const char *id)
         gui.ErrorGen(gui_text::UNKNOWN_OPTION);
     }
 }
+// A colour option that a view takes (setColour's own test for a view).
+bool viewColourOption(const char *option)
+{
+    return backgroundOption(option) || first_match(option, options::draw_pen_colours) >= 0;
+}
 } // namespace
+
+QueueCondition tov_gui::DrawSetRGBCondition(const char *option, int, int, int, const char *id)
+{
+    return {viewColourOption(option), id};
+}
 
 void tov_gui::DrawSetRGB(TovGui &gui, const char *option, int r, int g, int b, const char *id)
 {
@@ -184,13 +232,23 @@ void tov_gui::DrawSetRGB(TovGui &gui, const char *option, int r, int g, int b, c
               id);
 }
 
+namespace {
+// The desktop colour a DRAW SET colour$ names: 0 for none, -1 for the default tint base.
+int namedColour(const char *name) { return first_match(name, options::draw_named_colours, 0); }
+} // namespace
+
+QueueCondition tov_gui::DrawSetColourCondition(const char *option, const char *name, const char *id)
+{
+    return {viewColourOption(option) && namedColour(name) != 0, id};
+}
+
 // A named desktop colour, optionally tinted ("Invalid color" for an unknown name).
 void tov_gui::DrawSetColour(TovGui &gui, const char *option, const char *name, const char *id)
 {
     // The darkening factor of each tint of options::draw_tints.
     static constexpr double factors[] = {0.59,  0.385, 0.0,   1.147, 1.295, 1.407,
                                          1.555, 2.0,   1.407, 0.385, 1.295};
-    const int number = first_match(name, options::draw_named_colours, 0);
+    const int number = namedColour(name);
     if (!number)
         gui.ErrorGen(gui_text::INVALID_COLOR);
     QColor colour = number < 0 ? QColor(220, 220, 250) : platform::uiColor(number);

@@ -32,6 +32,9 @@ template <class... Kinds> struct List {};
 
 // Where a statement or function is carried out:
 //   GUI     in the GUI library, as one synchronous call on the GUI thread;
+//   QUEUED  the same, but a statement that can not fail (its condition, tov_gui::<name>
+//           Condition, finds its arguments sound and its view known) goes to the GUI
+//           thread without waiting, behind the statements before it;
 //   POLL    the same, after the 20 ms pause that lets a polling loop go without one;
 //   CALLER  in the GUI library, on the interpreter thread (it waits for another process);
 //           both wait, so the program's output is flushed first;

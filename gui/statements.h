@@ -1,7 +1,9 @@
 // The GUI library's implementations of the statements and functions of gui/statements/,
 // declared from the tables: tov_gui::<name>(TovGui &gui, arguments in source order). Each
 // runs on the GUI thread while the interpreter waits (CALLER entries on the interpreter
-// thread); a GUI error in one prints its two lines and ends the program.
+// thread, QUEUED ones that can not fail without the wait); a GUI error in one prints its two
+// lines and ends the program. QUEUED statements also have their condition,
+// tov_gui::<name>Condition(arguments in source order).
 #pragma once
 
 #include <string>
@@ -18,6 +20,20 @@ template <> struct implementation_result<gui_kind::Str> {
     using type = std::string;
 };
 
+// What a QUEUED statement needs to go to the GUI thread without waiting for it: arguments
+// that can not make it fail (`sound`), and the view it draws into (null for none), which
+// must be known to be a view in a window. Asked on the interpreter thread: a condition looks
+// at its arguments only, never at the GUI's state.
+struct QueueCondition {
+    bool sound;
+    const char *view;
+};
+
+template <class Arguments> struct condition_signature;
+template <class... Kinds> struct condition_signature<gui_kind::List<Kinds...>> {
+    using type = QueueCondition(typename Kinds::type...);
+};
+
 template <class Result, class Arguments> struct implementation_signature;
 template <class Result, class... Kinds>
 struct implementation_signature<Result, gui_kind::List<Kinds...>> {
@@ -29,6 +45,9 @@ using namespace gui_kind;
 #define TOV_IMPLEMENTATION(name, result, kinds)                                                    \
     extern implementation_signature<result, List<TOV_UNPAREN kinds>>::type name;
 #define TOV_IMPLEMENT_GUI TOV_IMPLEMENTATION
+#define TOV_IMPLEMENT_QUEUED(name, result, kinds)                                                  \
+    TOV_IMPLEMENTATION(name, result, kinds)                                                        \
+    extern condition_signature<List<TOV_UNPAREN kinds>>::type name##Condition;
 #define TOV_IMPLEMENT_POLL TOV_IMPLEMENTATION
 #define TOV_IMPLEMENT_CALLER TOV_IMPLEMENTATION
 #define TOV_IMPLEMENT_CORE(name, result, kinds)

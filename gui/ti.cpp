@@ -1,20 +1,23 @@
 // The GUI library's table of entry points, generated from gui/statements/: each entry
 // carries its statement to the GUI thread as one synchronous call of its implementation and
-// brings the result back; a GUI error there ends the program. Also Qt's start on the main
-// thread and the end sequence.
+// brings the result back; a GUI error there ends the program. A QUEUED statement that can
+// not fail goes without the wait. Also Qt's start on the main thread and the end sequence.
 #include <clocale>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "gui/TovGui.h"
@@ -47,6 +50,86 @@ template <typename Work> auto on_gui(TovInterface *app, Work work)
         return result;
     }
 }
+
+// The arguments without the application object, which comes last.
+template <class Tuple> auto leading(const Tuple &all)
+{
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::make_tuple(std::get<I>(all)...);
+    }(std::make_index_sequence<std::tuple_size_v<Tuple> - 1>{});
+}
+
+// At most this many queued statements wait for the GUI thread; the next one waits for all of
+// them (the interpreter must not run arbitrarily far ahead of the screen, nor fill memory).
+constexpr std::size_t QUEUE_LIMIT = 8192;
+
+// The views the interpreter knows to be views in a window: each was the target of a
+// drawing statement that has just run while the interpreter waited. Only QUEUED statements
+// have run since (each other entry of the library empties the list first), and they neither
+// create nor remove views, nor does anything but a statement remove a registered view: a
+// queued statement drawing into a known view can not fail. Each calling thread has its own
+// (the interpreter thread of a run; the GUI benchmark calls from a second one, which changes
+// no views).
+class KnownViews {
+  public:
+    bool Has(const char *id) const
+    {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+    void Add(const char *id)
+    {
+        if (ids.size() == LIMIT)
+            ids.erase(ids.begin());
+        ids.emplace_back(id);
+    }
+    void Clear() { ids.clear(); }
+
+  private:
+    static constexpr std::size_t LIMIT = 16;
+    std::vector<std::string> ids;
+};
+thread_local KnownViews known_views;
+
+// The copy of an argument that a queued statement keeps: a text as a string of its own.
+template <class Argument> struct kept {
+    using type = Argument;
+};
+template <> struct kept<const char *> {
+    using type = std::string;
+};
+template <class Argument> Argument given(const Argument &argument) { return argument; }
+const char *given(const std::string &text) { return text.c_str(); }
+
+// A QUEUED statement on its way to the GUI thread, with copies of its arguments and its
+// place in the program. It can not fail (its condition held); if it failed all the same, its
+// error names its own line and the process ends there, since no caller waits to stop.
+template <auto Implementation, class... Arguments> class QueuedStatement : public platform::Posted {
+  public:
+    QueuedStatement(TovInterface *application, Arguments... arguments)
+        : app(application), place{app->CurrentFileName(), app->CurrentLine()},
+          copies(arguments...)
+    {
+    }
+    void Run() override
+    {
+        TovInterface::runningQueued = &place;
+        try {
+            std::apply([&](const auto &...a) { Implementation(*app->gui, given(a)...); }, copies);
+        } catch (const platform::Abort &) {
+            app->terminate(-1);
+        }
+        TovInterface::runningQueued = nullptr;
+    }
+
+  private:
+    TovInterface *app;
+    StatementPlace place;
+    std::tuple<typename kept<Arguments>::type...> copies;
+};
+
+// Before a statement that is not QUEUED: nothing is known about views any more (it may
+// create or remove them).
+void forget_views() { known_views.Clear(); }
 
 // Qt's own chatter (platform plugins, fonts) would mix with the program's output; it is
 // shown only when TOV_QT_MESSAGES is set. While Qt starts, a fatal message means that no
@@ -155,6 +238,13 @@ void exit_requested(TovInterface *app)
     platform::call([&] { app->gui->ExitRequested(); });
 }
 
+// Waits for the queued statements: a call behind them returns when they have run.
+void settle(TovInterface *)
+{
+    if (platform::postedBacklog() > 0)
+        platform::call([] {});
+}
+
 // Where a table line runs its implementation (gui/gui_kinds.h).
 struct gui_path;
 struct poll_path;
@@ -166,6 +256,10 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
     static Returned call(Arguments... arguments)
     {
         TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
+        forget_views();
+        // A call on this thread would overtake the queued statements still on their way.
+        if constexpr (std::is_same_v<Path, caller_path>)
+            settle(app);
         if constexpr (!std::is_same_v<Path, gui_path>)
             platform::flushBeforeWaiting();
         if constexpr (std::is_same_v<Path, poll_path>)
@@ -185,19 +279,42 @@ struct library_entry<Path, Implementation, Returned(Arguments...)> {
     }
 
   private:
-    // The arguments without the application object.
-    template <class Tuple> static auto leading(const Tuple &all)
-    {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return std::make_tuple(std::get<I>(all)...);
-        }(std::make_index_sequence<std::tuple_size_v<Tuple> - 1>{});
-    }
     template <class Work> static auto run(TovInterface *app, Work &work)
     {
         if constexpr (std::is_same_v<Path, caller_path>)
             return work(*app->gui);
         else
             return on_gui(app, work);
+    }
+};
+
+// The entry of a QUEUED statement: queued when its condition holds and its view is known,
+// else run as a GUI statement, after which its view is known if it is a view in a window.
+template <auto Condition, auto Implementation, class Type> struct queued_entry;
+template <auto Condition, auto Implementation, class... Arguments>
+struct queued_entry<Condition, Implementation, void(Arguments...)> {
+    static void call(Arguments... arguments)
+    {
+        TovInterface *app = std::get<sizeof...(Arguments) - 1>(std::tie(arguments...));
+        const auto given_arguments = leading(std::tie(arguments...));
+        const QueueCondition need = std::apply(Condition, given_arguments);
+        if (need.sound && (!need.view || known_views.Has(need.view)) &&
+            platform::postedBacklog() < QUEUE_LIMIT) {
+            platform::post(std::apply(
+                [&](auto... a) {
+                    using Statement = QueuedStatement<Implementation, decltype(a)...>;
+                    return std::make_unique<Statement>(app, a...);
+                },
+                given_arguments));
+            return;
+        }
+        bool known = false;
+        on_gui(app, [&](TovGui &gui) {
+            std::apply([&](auto... a) { Implementation(gui, a...); }, given_arguments);
+            known = need.view && gui.WindowedDrawView(need.view);
+        });
+        if (known)
+            known_views.Add(need.view);
     }
 };
 } // namespace
@@ -207,6 +324,8 @@ extern "C" __attribute__((visibility("default"))) const TovGuiTable *tov_gui_tab
 #define TOV_ENTRY(path, name)                                                                      \
     &library_entry<path, &tov_gui::name, gui_types::name>::call,
 #define TOV_ENTRY_GUI(name) TOV_ENTRY(gui_path, name)
+#define TOV_ENTRY_QUEUED(name)                                                                     \
+    &queued_entry<&tov_gui::name##Condition, &tov_gui::name, gui_types::name>::call,
 #define TOV_ENTRY_POLL(name) TOV_ENTRY(poll_path, name)
 #define TOV_ENTRY_CALLER(name) TOV_ENTRY(caller_path, name)
 #define TOV_ENTRY_CORE(name)
@@ -219,6 +338,7 @@ extern "C" __attribute__((visibility("default"))) const TovGuiTable *tov_gui_tab
         start,
         exec,
         exit_requested,
+        settle,
     };
 #undef GUI_STATEMENT
 #undef GUI_FUNCTION

@@ -44,6 +44,7 @@ using namespace gui_kind;
 #define GUI_FUNCTION(code, name, path, result, kinds, syntax) TOV_TI_DECLARE_##path(name)
 #define GUI_QUERY(name, path, result, kinds, word) TOV_TI_DECLARE_##path(name)
 #define TOV_TI_DECLARE_GUI(name)
+#define TOV_TI_DECLARE_QUEUED(name)
 #define TOV_TI_DECLARE_POLL(name)
 #define TOV_TI_DECLARE_CALLER(name)
 #define TOV_TI_DECLARE_NONE(name)
@@ -56,9 +57,11 @@ using namespace gui_kind;
 struct TovGuiTable {
 #define TOV_TI_DECLARE_CORE(name)
 #undef TOV_TI_DECLARE_GUI
+#undef TOV_TI_DECLARE_QUEUED
 #undef TOV_TI_DECLARE_POLL
 #undef TOV_TI_DECLARE_CALLER
 #define TOV_TI_DECLARE_GUI(name) gui_types::name *name;
+#define TOV_TI_DECLARE_QUEUED(name) gui_types::name *name;
 #define TOV_TI_DECLARE_POLL(name) gui_types::name *name;
 #define TOV_TI_DECLARE_CALLER(name) gui_types::name *name;
 #include "gui/statements/all.def"
@@ -69,6 +72,8 @@ struct TovGuiTable {
     void (*Exec)(TovInterface *app);
     // The end sequence: quits every window, then the event loop.
     void (*ExitRequested)(TovInterface *app);
+    // Waits until the statements on their way to the GUI thread have run.
+    void (*Settle)(TovInterface *app);
 };
 
 // The table of the running GUI library; the first call loads and starts it (a missing
@@ -88,17 +93,20 @@ struct gui_forward<Entry, Result(Arguments...)> {
 
 // ti_<name> for every statement and function the library carries out.
 #undef TOV_TI_DECLARE_GUI
+#undef TOV_TI_DECLARE_QUEUED
 #undef TOV_TI_DECLARE_POLL
 #undef TOV_TI_DECLARE_CALLER
 #define TOV_TI_FORWARD(name)                                                                       \
     inline constexpr gui_types::name &ti_##name =                                                  \
         gui_forward<&TovGuiTable::name, gui_types::name>::call;
 #define TOV_TI_DECLARE_GUI(name) TOV_TI_FORWARD(name)
+#define TOV_TI_DECLARE_QUEUED(name) TOV_TI_FORWARD(name)
 #define TOV_TI_DECLARE_POLL(name) TOV_TI_FORWARD(name)
 #define TOV_TI_DECLARE_CALLER(name) TOV_TI_FORWARD(name)
 #include "gui/statements/all.def"
 #undef TOV_TI_FORWARD
 #undef TOV_TI_DECLARE_GUI
+#undef TOV_TI_DECLARE_QUEUED
 #undef TOV_TI_DECLARE_POLL
 #undef TOV_TI_DECLARE_CALLER
 #undef TOV_TI_DECLARE_CORE

@@ -89,6 +89,9 @@ int tov_gui::ViewGet(TovGui &gui, const char *id, const char *option)
     }
 }
 
+// DRAW FLUSH can fail only by its view.
+QueueCondition tov_gui::DrawFlushCondition(const char *id) { return {true, id}; }
+
 // DRAW FLUSH: empties the view's draw list (kind "VIEW").
 void tov_gui::DrawFlush(TovGui &gui, const char *id)
 {

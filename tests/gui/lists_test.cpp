@@ -269,6 +269,10 @@ end sub
         const QList<QScrollBar *> bars = frame->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(bars.size(), 1);
         QScrollBar *bar = bars.first();
+        // Appended rows reach the view a pause after the last LISTBOX ADD, and the view lays
+        // them out in its next event-loop round: all of them first.
+        QTRY_COMPARE(list->model()->rowCount(), 20000);
+        list->doItemsLayout();
         QTRY_VERIFY(bar->maximum() > 1000);
         QCOMPARE(bar->value(), 0);
         const QPointF centre = list->viewport()->rect().center();

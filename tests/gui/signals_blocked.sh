@@ -1,7 +1,8 @@
 #!/bin/bash
 # Signals reach a program that waits: after ON INTERRUPT BREAK, SIGINT ends it with the
-# usual fatal message while it is blocked in a GUI call on a wedged display, or in MESSAGE
-# SEND to a receiver that does not answer. Runs inside a session bus of its own.
+# usual fatal message while it is blocked in a GUI call on a wedged display (also while it
+# draws, which does not wait for each statement), or in MESSAGE SEND to a receiver that does
+# not answer. Runs inside a session bus of its own.
 # Usage: signals_blocked.sh TOV
 set -u
 tov=$(realpath "$1")
@@ -49,6 +50,27 @@ interrupt $program
 kill -CONT $xvfb
 [ "$status" == "1" ] || fail "wedged display: status $status"
 grep -q "keyboard interrupt, cannot proceed." err.txt || fail "wedged display: [$(cat err.txt)]"
+
+# Drawing that goes to the GUI thread unwaited, on a display that has stopped answering.
+cat > drawing.tov <<'TOV'
+on interrupt break
+window open 10,10 to 200,100, "W", "Drawing"
+open #1, "drawing.txt", "w" : print #1, "ready" : close #1
+do
+  draw line 0, 0 to ran(190), ran(90), "W"
+  draw text ran(190), ran(90), "tov", "W"
+loop
+TOV
+"$tov" drawing.tov > out.txt 2> err.txt &
+program=$!
+pids+=($program)
+wait_for ready drawing.txt || fail "drawing: the program did not start"
+kill -STOP $xvfb
+sleep 1
+interrupt $program
+kill -CONT $xvfb
+[ "$status" == "1" ] || fail "drawing on a wedged display: status $status"
+grep -q "keyboard interrupt, cannot proceed." err.txt || fail "drawing on a wedged display: [$(cat err.txt)]"
 
 # MESSAGE SEND to a receiver that is stopped.
 cat > receiver.tov <<'TOV'
