@@ -357,7 +357,7 @@ def main():
         try:
             SCENARIOS[name](orvanta, place)
             print("ok   %s (%.1f s)" % (name, time.time() - began))
-        except Failure as failure:
+        except Exception as failure:
             failed.append(name)
             print("FAIL %s: %s" % (name, failure))
             print("     the program printed:\n" + open(os.path.join(place, "orvanta.out")).read()

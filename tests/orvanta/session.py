@@ -93,10 +93,10 @@ class Orvanta:
             os.makedirs(d, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         with open(os.path.join(self.bin, "xdg-open"), "w") as f:
-            # The desktop's opener: records its argument and a copy of a file it is given.
-            f.write("#!/bin/sh\necho \"$@\" >> '%s'\n"
-                    "[ -f \"$1\" ] && cp -- \"$1\" '%s/opened-'\"$(basename \"$1\")\"\nexit 0\n"
-                    % (self.opener_log, work))
+            # The desktop's opener: keeps a copy of a file it is given, then records its
+            # argument (in that order, so a test that sees the record finds the copy).
+            f.write("#!/bin/sh\n[ -f \"$1\" ] && cp -- \"$1\" '%s/opened-'\"$(basename \"$1\")\"\n"
+                    "echo \"$@\" >> '%s'\nexit 0\n" % (work, self.opener_log))
         os.chmod(os.path.join(self.bin, "xdg-open"), 0o755)
         self.env = dict(os.environ, XDG_CONFIG_HOME=self.config, XDG_RUNTIME_DIR=self.runtime,
                         PATH=self.bin + ":" + os.environ["PATH"], ORVANTA_DIRECTORY=directory,
