@@ -241,6 +241,10 @@ def empty_result(orvanta, work):
         asked = server.wait_request("by name", lambda r: "name=" in r["query"])[0]
         check(asked["query"].startswith("name=Miles%20Davis&"), "the name search asked %r" % asked["query"])
         wait_status(app, RED, "no streams")
+        # A quick click (a touchpad's tap) ends the field's editing, which searches, and
+        # asks for the same search before the button is disabled: one request.
+        searches = [r for r in server.requests() if r["path"] == "/csv/stations/search"]
+        check(len(searches) == 1, "the typed name was searched %d times" % len(searches))
         no_row(app, 1)
         app.close()
     finally:
