@@ -28,16 +28,26 @@
 
 TovInterface *tov_app;
 
-namespace {
+namespace
+{
 constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
-[[noreturn]] void leave(int code) { leave_interpreter(code); }
+[[noreturn]] void leave(int code)
+{
+    leave_interpreter(code);
+}
 
 // The end of a run asks for RETURN while a window is still open.
-int open_windows() { return tov_app->WindowCount(); }
+int open_windows()
+{
+    return tov_app->WindowCount();
+}
 
-bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
+bool signal_pending()
+{
+    return signal_arrived && signal_text(signal_arrived);
+}
 
 // The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
 void abandon_for_signal()
@@ -128,10 +138,12 @@ void *open_gui_library(std::string &failure)
 }
 } // namespace
 
-namespace {
+namespace
+{
 bool starts_with_word(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // Appends the dot-separated words of `text` to `id`, each holding only ASCII letters,
@@ -192,7 +204,8 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {
-        std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
+        std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n",
+                   stdout);
         std::fputs("Exiting now \n\n", stdout);
         terminate(1);
     }
@@ -238,7 +251,10 @@ int TovInterface::Run()
     return errorCode;
 }
 
-void TovInterface::AttachGui(const TovGuiTable *gui_table) { attached_table = gui_table; }
+void TovInterface::AttachGui(const TovGuiTable *gui_table)
+{
+    attached_table = gui_table;
+}
 
 const TovGuiTable &TovInterface::Gui()
 {
@@ -254,7 +270,8 @@ const TovGuiTable &TovInterface::Gui()
     } else {
         void *handle = open_gui_library(failure);
         if (handle) {
-            auto get = reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
+            auto get =
+                reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
             if (get)
                 table = get();
             else
@@ -269,7 +286,8 @@ const TovGuiTable &TovInterface::Gui()
             if (!changed.wait_for(lock, GUI_START_LIMIT,
                                   [this] { return guiState != GuiState::wanted; })) {
                 lock.unlock();
-                PrintErrorLine("the display does not answer: the GUI did not start within 10 seconds");
+                PrintErrorLine(
+                    "the display does not answer: the GUI did not start within 10 seconds");
                 terminate(-1);
             }
             if (guiState == GuiState::failed)
@@ -317,9 +335,15 @@ void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
     app->SetCurrentLineNumber(line, library);
 }
 
-void ti_SetMainFileName(const char *name, TovInterface *app) { app->SetMainFileName(name); }
+void ti_SetMainFileName(const char *name, TovInterface *app)
+{
+    app->SetMainFileName(name);
+}
 
-void ti_SetProgramName(const char *name, TovInterface *app) { app->SetProgramName(name); }
+void ti_SetProgramName(const char *name, TovInterface *app)
+{
+    app->SetProgramName(name);
+}
 
 const char *ti_GetApplicationDirectory(TovInterface *app)
 {
@@ -349,4 +373,7 @@ const char *tov_refs_received()
     return document.c_str();
 }
 
-const TovGuiTable &gui_table(TovInterface *app) { return app->Gui(); }
+const TovGuiTable &gui_table(TovInterface *app)
+{
+    return app->Gui();
+}
