@@ -66,20 +66,6 @@ void abandon_for_signal()
     _exit(code & 0xff);
 }
 
-std::string executable_directory()
-{
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    path[length] = '\0';
-    char *slash = std::strrchr(path, '/');
-    if (!slash)
-        return "";
-    *slash = '\0';
-    return path;
-}
-
 // True if a library in `directory` may be loaded by this executable: the library and its
 // directory belong to the executable's owner or to root, and neither is writable by others
 // (a library planted in a shared directory would run with the caller's rights).
@@ -192,7 +178,7 @@ std::string desktop_id(const std::string &signature)
 
 TovInterface::TovInterface(int count, char **vector, const char *sig)
     : argc(count), argv(vector), signature(sig && *sig ? sig : DEFAULT_SIGNATURE),
-      desktopId(desktop_id(signature)), applicationDirectory(executable_directory())
+      desktopId(desktop_id(signature)), applicationDirectory(running_executable_directory())
 {
     tov_app = this;
     stop = leave;
