@@ -14,7 +14,8 @@
 
 command *lastdata;
 
-namespace {
+namespace
+{
 void link_data(command *cmd)
 {
     if (lastdata)
@@ -76,7 +77,10 @@ void create_restore(const char *label)
     cmd->pointer = my_strdup(label);
 }
 
-void reset_data() { lastdata = nullptr; }
+void reset_data()
+{
+    lastdata = nullptr;
+}
 
 // Pushes the next DATA item of the command's file and moves the file's position on.
 // Advances; on an error nothing is pushed and the position stays.
@@ -100,7 +104,8 @@ void readdata(command *cmd)
     file->datapointer = item->nextlabel;
 }
 
-namespace {
+namespace
+{
 // The label a RESTORE names. Inside a subroutine its own labels come first, then those of
 // the file: a reading position is no jump, so a table outside the subroutine is reachable.
 command *restore_label(const char *name)

@@ -9,11 +9,15 @@
 #include "builtins/numeric.h"
 #include "interpreter/diagnostics.h"
 
-namespace {
+namespace
+{
 constexpr char FLAGS[] = "+- #0";
 constexpr char DIGITS[] = "0123456789abcdef";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Skips an unsigned decimal number; false when there is none. A number with more digits
 // than `limit` has is marked too large.
@@ -64,9 +68,9 @@ bool printf_format(char *out, std::size_t size, double value, const char *format
 }
 
 struct picture {
-    std::size_t length;     // n: every result has this many characters
-    std::size_t integer;    // b + c: positions before the point
-    int decimals;           // a: '#' after the point
+    std::size_t length;  // n: every result has this many characters
+    std::size_t integer; // b + c: positions before the point
+    int decimals;        // a: '#' after the point
 };
 
 // Only '#', ',' and '.', at most one '.', no ',' after it.
@@ -103,8 +107,7 @@ int take_digit(double &whole)
 
 // Writes the integer positions right to left; false on overflow (no room for the digits
 // or the pending minus).
-bool integer_positions(char *out, const char *format, std::size_t count, double whole,
-                       bool minus)
+bool integer_positions(char *out, const char *format, std::size_t count, double whole, bool minus)
 {
     long pos = static_cast<long>(count) - 1;
     if (whole == 0 && pos >= 0) {
@@ -168,8 +171,7 @@ void picture_format(char *out, double value, const char *format, const picture &
 }
 } // namespace
 
-bool myformat(char *out, std::size_t size, double value, const char *format,
-              const char *separators)
+bool myformat(char *out, std::size_t size, double value, const char *format, const char *separators)
 {
     if (format[0] == '%')
         return printf_format(out, size, value, format);

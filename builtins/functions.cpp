@@ -19,7 +19,8 @@
 #include "io/screen.h"
 #include "io/streams.h"
 
-namespace {
+namespace
+{
 constexpr int FUNCTION_CODES = 120;
 
 // How the FUNCTION command treats a code.
@@ -53,8 +54,7 @@ constexpr std::array<function_info, FUNCTION_CODES> make_function_infos()
             kind = kGUI;
         infos[code] = {kind, static_cast<unsigned char>(arity_of_code(code))};
     }
-    for (int code :
-         {fSYSTEM, fSYSTEM2, fPEEK, fPEEK2, fPEEK3, fPEEK4, fTELL, fINKEY, fGETCHAR})
+    for (int code : {fSYSTEM, fSYSTEM2, fPEEK, fPEEK2, fPEEK3, fPEEK4, fTELL, fINKEY, fGETCHAR})
         infos[code].kind = kOTHER;
     return infos;
 }
@@ -67,24 +67,38 @@ function_info info_of(int code)
 }
 } // namespace
 
-int function_arity(int code) { return arity_of_code(code); }
+int function_arity(int code)
+{
+    return arity_of_code(code);
+}
 
 // FUNCTION with the code in args.
-namespace {
+namespace
+{
 // The operation of a function that cannot fail, for the fused runs; pfNONE for the others.
 int pure_function_of(int code)
 {
     switch (code) {
-    case fINT: return pfINT;
-    case fFRAC: return pfFRAC;
-    case fABS: return pfABS;
-    case fSIG: return pfSIG;
-    case fSQR: return pfSQR;
-    case fSQRT: return pfSQRT;
-    case fMOD: return pfMOD;
-    case fMIN: return pfMIN;
-    case fMAX: return pfMAX;
-    default: return pfNONE;
+    case fINT:
+        return pfINT;
+    case fFRAC:
+        return pfFRAC;
+    case fABS:
+        return pfABS;
+    case fSIG:
+        return pfSIG;
+    case fSQR:
+        return pfSQR;
+    case fSQRT:
+        return pfSQRT;
+    case fMOD:
+        return pfMOD;
+    case fMIN:
+        return pfMIN;
+    case fMAX:
+        return pfMAX;
+    default:
+        return pfNONE;
     }
 }
 } // namespace
@@ -99,11 +113,18 @@ void create_function(int code)
 }
 
 // The codes of the user-interface functions (and translate$), which the GUI evaluates.
-bool is_gui_code(int code) { return info_of(code).kind == kGUI; }
+bool is_gui_code(int code)
+{
+    return info_of(code).kind == kGUI;
+}
 
-bool computes_only(int code) { return info_of(code).kind == kCOMPUTES; }
+bool computes_only(int code)
+{
+    return info_of(code).kind == kCOMPUTES;
+}
 
-namespace {
+namespace
+{
 constexpr int MAX_ARITY = 6;
 
 // The popped arguments in source order, for the codes that may not borrow them. Strings
@@ -209,76 +230,195 @@ bool borrow_arguments(int arity, function_arguments &a, stackentry *&deepest)
 }
 } // namespace
 
-namespace {
+namespace
+{
 // The switch of push_function_result, inlined into FUNCTION's own path as well.
 [[gnu::always_inline]] inline void push_result_of(int code, const function_arguments &a)
 {
     switch (code) {
-    case fRAN: push_number(fn_random()); break;
-    case fRAN2: push_number(fn_random() * a.n(0)); break;
-    case fSIN: push_number(std::sin(a.n(0))); break;
-    case fASIN: push_number(std::asin(a.n(0))); break;
-    case fCOS: push_number(std::cos(a.n(0))); break;
-    case fACOS: push_number(std::acos(a.n(0))); break;
-    case fTAN: push_number(std::tan(a.n(0))); break;
-    case fATAN: push_number(std::atan(a.n(0))); break;
-    case fATAN2: push_number(std::atan2(a.n(0), a.n(1))); break;
-    case fEXP: push_number(std::exp(a.n(0))); break;
-    case fLOG: push_number(std::log(a.n(0))); break;
-    case fLOG2: push_number(std::log(a.n(0)) / std::log(a.n(1))); break;
-    case fSQRT: push_number(pure_value(pfSQRT, a.n(0))); break;
-    case fSQR: push_number(pure_value(pfSQR, a.n(0))); break;
-    case fFRAC: push_number(pure_value(pfFRAC, a.n(0))); break;
-    case fINT: push_number(pure_value(pfINT, a.n(0))); break;
-    case fABS: push_number(pure_value(pfABS, a.n(0))); break;
-    case fSIG: push_number(pure_value(pfSIG, a.n(0))); break;
-    case fMOD: push_number(pure_value(pfMOD, a.n(0), a.n(1))); break;
-    case fMIN: push_number(pure_value(pfMIN, a.n(0), a.n(1))); break;
-    case fMAX: push_number(pure_value(pfMAX, a.n(0), a.n(1))); break;
+    case fRAN:
+        push_number(fn_random());
+        break;
+    case fRAN2:
+        push_number(fn_random() * a.n(0));
+        break;
+    case fSIN:
+        push_number(std::sin(a.n(0)));
+        break;
+    case fASIN:
+        push_number(std::asin(a.n(0)));
+        break;
+    case fCOS:
+        push_number(std::cos(a.n(0)));
+        break;
+    case fACOS:
+        push_number(std::acos(a.n(0)));
+        break;
+    case fTAN:
+        push_number(std::tan(a.n(0)));
+        break;
+    case fATAN:
+        push_number(std::atan(a.n(0)));
+        break;
+    case fATAN2:
+        push_number(std::atan2(a.n(0), a.n(1)));
+        break;
+    case fEXP:
+        push_number(std::exp(a.n(0)));
+        break;
+    case fLOG:
+        push_number(std::log(a.n(0)));
+        break;
+    case fLOG2:
+        push_number(std::log(a.n(0)) / std::log(a.n(1)));
+        break;
+    case fSQRT:
+        push_number(pure_value(pfSQRT, a.n(0)));
+        break;
+    case fSQR:
+        push_number(pure_value(pfSQR, a.n(0)));
+        break;
+    case fFRAC:
+        push_number(pure_value(pfFRAC, a.n(0)));
+        break;
+    case fINT:
+        push_number(pure_value(pfINT, a.n(0)));
+        break;
+    case fABS:
+        push_number(pure_value(pfABS, a.n(0)));
+        break;
+    case fSIG:
+        push_number(pure_value(pfSIG, a.n(0)));
+        break;
+    case fMOD:
+        push_number(pure_value(pfMOD, a.n(0), a.n(1)));
+        break;
+    case fMIN:
+        push_number(pure_value(pfMIN, a.n(0), a.n(1)));
+        break;
+    case fMAX:
+        push_number(pure_value(pfMAX, a.n(0), a.n(1)));
+        break;
     case fAND:
     case fOR:
-    case fEOR: push_number(bitwise(code, a.n(0), a.n(1))); break;
-    case fVAL: push_number(fn_val(a.s(0))); break;
-    case fLEN: push_number(static_cast<double>(a.length(0))); break;
-    case fASC: push_number(fn_asc(a.s(0))); break;
-    case fINSTR: push_number(fn_instr(a.s(0), a.length(0), a.s(1), a.length(1))); break;
-    case fINSTR2: push_number(fn_instr_from(a.s(0), a.length(0), a.s(1), a.length(1), a.n(2))); break;
-    case fRINSTR: push_number(fn_rinstr(a.s(0), a.s(1))); break;
-    case fRINSTR2: push_number(fn_rinstr_from(a.s(0), a.s(1), a.n(2))); break;
-    case fDEC: push_number(other2dec(a.s(0), 16)); break;
-    case fDEC2: push_number(other2dec(a.s(0), a.n(1))); break;
-    case fSYSTEM: push_number(fn_system(a.s(0))); break;
-    case fPEEK: push_number(peek_number(a.s(0))); break;
-    case fPEEK4: push_number(peek_stream(a.n(0))); break;
-    case fTELL: push_number(fn_tell(a.n(0))); break;
-    case fDATE: push_result(fn_date()); break;
-    case fTIME: push_result(fn_time()); break;
-    case fSTR: push_result(fn_str(a.n(0))); break;
-    case fSTR2: push_result(formatted(a.n(0), a.s(1), nullptr)); break;
-    case fSTR3: push_result(formatted(a.n(0), a.s(1), a.s(2))); break;
-    case fUPPER: push_result(fn_upper(a.s(0))); break;
-    case fLOWER: push_result(fn_lower(a.s(0))); break;
-    case fLTRIM: push_result(fn_ltrim(a.s(0))); break;
-    case fRTRIM: push_result(fn_rtrim(a.s(0))); break;
-    case fTRIM: push_result(fn_trim(a.s(0))); break;
-    case fCHR: push_result(fn_chr(a.n(0))); break;
-    case fLEFT: push_result(fn_left(a.s(0), a.size[0], a.n(1))); break;
-    case fRIGHT: push_result(fn_right(a.s(0), a.size[0], a.n(1))); break;
-    case fMID2: push_result(fn_mid(a.s(0), a.size[0], a.n(1))); break;
-    case fMID: push_result(fn_mid_count(a.s(0), a.size[0], a.n(1), a.n(2))); break;
-    case fHEX: push_result(dec2other(a.n(0), 16)); break;
-    case fBIN: push_result(dec2other(a.n(0), 2)); break;
-    case fSYSTEM2: push_result(fn_system_string(a.s(0))); break;
-    case fPEEK2: push_result(peek_string(a.s(0))); break;
-    case fPEEK3: push_result(peek_string2(a.s(0), a.s(1))); break;
-    case fINKEY: push_result(fn_inkey(a.n(0))); break;
-    case fGETCHAR: push_result(fn_getchar(a.n(0), a.n(1), a.n(2), a.n(3))); break;
-    default: break;
+    case fEOR:
+        push_number(bitwise(code, a.n(0), a.n(1)));
+        break;
+    case fVAL:
+        push_number(fn_val(a.s(0)));
+        break;
+    case fLEN:
+        push_number(static_cast<double>(a.length(0)));
+        break;
+    case fASC:
+        push_number(fn_asc(a.s(0)));
+        break;
+    case fINSTR:
+        push_number(fn_instr(a.s(0), a.length(0), a.s(1), a.length(1)));
+        break;
+    case fINSTR2:
+        push_number(fn_instr_from(a.s(0), a.length(0), a.s(1), a.length(1), a.n(2)));
+        break;
+    case fRINSTR:
+        push_number(fn_rinstr(a.s(0), a.s(1)));
+        break;
+    case fRINSTR2:
+        push_number(fn_rinstr_from(a.s(0), a.s(1), a.n(2)));
+        break;
+    case fDEC:
+        push_number(other2dec(a.s(0), 16));
+        break;
+    case fDEC2:
+        push_number(other2dec(a.s(0), a.n(1)));
+        break;
+    case fSYSTEM:
+        push_number(fn_system(a.s(0)));
+        break;
+    case fPEEK:
+        push_number(peek_number(a.s(0)));
+        break;
+    case fPEEK4:
+        push_number(peek_stream(a.n(0)));
+        break;
+    case fTELL:
+        push_number(fn_tell(a.n(0)));
+        break;
+    case fDATE:
+        push_result(fn_date());
+        break;
+    case fTIME:
+        push_result(fn_time());
+        break;
+    case fSTR:
+        push_result(fn_str(a.n(0)));
+        break;
+    case fSTR2:
+        push_result(formatted(a.n(0), a.s(1), nullptr));
+        break;
+    case fSTR3:
+        push_result(formatted(a.n(0), a.s(1), a.s(2)));
+        break;
+    case fUPPER:
+        push_result(fn_upper(a.s(0)));
+        break;
+    case fLOWER:
+        push_result(fn_lower(a.s(0)));
+        break;
+    case fLTRIM:
+        push_result(fn_ltrim(a.s(0)));
+        break;
+    case fRTRIM:
+        push_result(fn_rtrim(a.s(0)));
+        break;
+    case fTRIM:
+        push_result(fn_trim(a.s(0)));
+        break;
+    case fCHR:
+        push_result(fn_chr(a.n(0)));
+        break;
+    case fLEFT:
+        push_result(fn_left(a.s(0), a.size[0], a.n(1)));
+        break;
+    case fRIGHT:
+        push_result(fn_right(a.s(0), a.size[0], a.n(1)));
+        break;
+    case fMID2:
+        push_result(fn_mid(a.s(0), a.size[0], a.n(1)));
+        break;
+    case fMID:
+        push_result(fn_mid_count(a.s(0), a.size[0], a.n(1), a.n(2)));
+        break;
+    case fHEX:
+        push_result(dec2other(a.n(0), 16));
+        break;
+    case fBIN:
+        push_result(dec2other(a.n(0), 2));
+        break;
+    case fSYSTEM2:
+        push_result(fn_system_string(a.s(0)));
+        break;
+    case fPEEK2:
+        push_result(peek_string(a.s(0)));
+        break;
+    case fPEEK3:
+        push_result(peek_string2(a.s(0), a.s(1)));
+        break;
+    case fINKEY:
+        push_result(fn_inkey(a.n(0)));
+        break;
+    case fGETCHAR:
+        push_result(fn_getchar(a.n(0), a.n(1), a.n(2), a.n(3)));
+        break;
+    default:
+        break;
     }
 }
 } // namespace
 
-void push_function_result(int code, const function_arguments &a) { push_result_of(code, a); }
+void push_function_result(int code, const function_arguments &a)
+{
+    push_result_of(code, a);
+}
 
 // Pops the arguments (last first) and pushes the result: a number or a new string. Pushes
 // nothing for an unassigned code or when the function reports an error. The user-interface

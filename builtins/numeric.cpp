@@ -6,13 +6,17 @@
 #include <cstring>
 
 // The standard generator's integer over its maximum (2147483647 with glibc).
-double fn_random() { return std::rand() / 2147483647.0; }
+double fn_random()
+{
+    return std::rand() / 2147483647.0;
+}
 
-namespace {
+namespace
+{
 // Digits and fraction digits of a number that the quick reading takes: its digits then make
 // an integer below 2^53 and the divisor a power of ten that a double holds exactly.
 constexpr int QUICK_DIGITS = 15;
-constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The value of the plain decimal number at p (digits, perhaps a point and more digits, no
@@ -53,7 +57,10 @@ double fn_val(const char *text)
 }
 
 // The first byte as 0 to 255, 0 for the empty string.
-double fn_asc(const char *text) { return static_cast<unsigned char>(text[0]); }
+double fn_asc(const char *text)
+{
+    return static_cast<unsigned char>(text[0]);
+}
 
 // Position (from 1) of the first occurrence; 0 when none or when sought is empty.
 double fn_instr(const char *text, std::size_t length, const char *sought, std::size_t sought_length)
@@ -81,7 +88,8 @@ double fn_instr_from(const char *text, std::size_t length, const char *sought,
     return found ? static_cast<double>(static_cast<const char *>(found) - text + 1) : 0;
 }
 
-namespace {
+namespace
+{
 // Last start position (from 1) at or before `last` where sought occurs, 0 if none.
 double last_occurrence(const char *text, const char *sought, long last)
 {

@@ -11,7 +11,8 @@ double fn_random(); // between 0 and 1 inclusive
 double fn_val(const char *text);
 double fn_asc(const char *text);
 // The texts come with their lengths.
-double fn_instr(const char *text, std::size_t length, const char *sought, std::size_t sought_length);
+double fn_instr(const char *text, std::size_t length, const char *sought,
+                std::size_t sought_length);
 double fn_instr_from(const char *text, std::size_t length, const char *sought,
                      std::size_t sought_length, double from);
 double fn_rinstr(const char *text, const char *sought);

@@ -34,7 +34,8 @@ void create_dblbin(char op)
     add_command(type, nullptr);
 }
 
-namespace {
+namespace
+{
 // A divisor too small to divide by gives the largest double, whatever the signs.
 double divide(double a, double b)
 {
@@ -84,7 +85,8 @@ void negate(command *)
     push_number(-v);
 }
 
-namespace {
+namespace
+{
 int relop_type(char op, int eq, int ne, int lt, int le, int gt, int ge)
 {
     switch (op) {

@@ -25,7 +25,8 @@
 #include "interpreter/stack.h"
 #include "interpreter/symbols.h"
 
-namespace {
+namespace
+{
 // A new string of the `length` bytes at text.
 char *copy_of(const char *text, std::size_t length)
 {
@@ -36,7 +37,8 @@ char *copy_of(const char *text, std::size_t length)
 }
 } // namespace
 
-namespace {
+namespace
+{
 // fromto of a text whose length is known, or negative: then only the bytes up to `to` are
 // measured, so that mid$(t$, i, 1) over a long text takes time by the part it returns, not
 // by the whole text.
@@ -90,7 +92,8 @@ char *fn_mid_count(const char *text, long long length, double position, double c
     return substring(text, length, p - 1, p + to_int(count) - 2);
 }
 
-namespace {
+namespace
+{
 // ASCII case mapping only, so results never depend on the locale: the 26 letters from
 // `first` on change case, which for ASCII is their bit 0x20. Without a branch per byte the
 // loop is vectorised.
@@ -108,7 +111,10 @@ char *map_case(const char *text, char first)
     return result;
 }
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_white(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 char *trimmed(const char *text, bool leading, bool trailing)
 {
@@ -124,11 +130,26 @@ char *trimmed(const char *text, bool leading, bool trailing)
 }
 } // namespace
 
-char *fn_upper(const char *text) { return map_case(text, 'a'); }
-char *fn_lower(const char *text) { return map_case(text, 'A'); }
-char *fn_ltrim(const char *text) { return trimmed(text, true, false); }
-char *fn_rtrim(const char *text) { return trimmed(text, false, true); }
-char *fn_trim(const char *text) { return trimmed(text, true, true); }
+char *fn_upper(const char *text)
+{
+    return map_case(text, 'a');
+}
+char *fn_lower(const char *text)
+{
+    return map_case(text, 'A');
+}
+char *fn_ltrim(const char *text)
+{
+    return trimmed(text, true, false);
+}
+char *fn_rtrim(const char *text)
+{
+    return trimmed(text, false, true);
+}
+char *fn_trim(const char *text)
+{
+    return trimmed(text, true, true);
+}
 
 // The value is floored before the range test, so chr$(65.9) is "A" and chr$(-0.5) fails.
 // The message is written in UTF-8, the encoding of the terminals this runs on.
@@ -194,7 +215,8 @@ char *fn_date()
     return my_strdup(buffer);
 }
 
-namespace {
+namespace
+{
 // Taken when the interpreter is loaded, which is when compilation starts as far as whole
 // seconds can tell; a steady clock, so changes of the wall clock do not disturb the count.
 const std::chrono::steady_clock::time_point interpreter_start = std::chrono::steady_clock::now();
@@ -214,8 +236,7 @@ char *fn_time()
     std::tm local{};
     localtime_r(&now, &local);
     const std::size_t used = std::strftime(buffer, sizeof buffer, "%H-%M-%S", &local);
-    std::snprintf(buffer + used, sizeof buffer - used, "-%d",
-                  seconds_since_start());
+    std::snprintf(buffer + used, sizeof buffer - used, "-%d", seconds_since_start());
     return my_strdup(buffer);
 }
 
@@ -259,7 +280,8 @@ void glob(command *)
     push_number(match ? 1 : 0);
 }
 
-namespace {
+namespace
+{
 // What PUSHSTRSYM may do without a copy (kept in its `args`): not decided yet, nothing,
 // lend the block to `v$ = ...`, push the length for `len(v$)`, or push the result of a
 // function of v$ and constants or variables, such as `mid$(v$, i, 1)`.
@@ -273,11 +295,12 @@ constexpr int FUNCTION_CODES = 120;
 constexpr std::array<bool, FUNCTION_CODES> make_computing_codes()
 {
     std::array<bool, FUNCTION_CODES> computes{};
-    for (int code : {fRAN, fDATE, fTIME, fSIN, fASIN, fCOS, fACOS, fTAN, fATAN, fEXP, fLOG,
-                     fLEN, fSTR, fSQRT, fSQR, fFRAC, fABS, fSIG, fRAN2, fINT, fVAL, fASC, fHEX,
-                     fBIN, fDEC, fUPPER, fLOWER, fLTRIM, fRTRIM, fTRIM, fCHR, fDEC2, fATAN2,
-                     fLEFT, fAND, fOR, fEOR, fLOG2, fRIGHT, fINSTR, fRINSTR, fSTR2, fMOD, fMIN,
-                     fMAX, fMID2, fMID, fINSTR2, fRINSTR2, fSTR3})
+    for (int code :
+         {fRAN,    fDATE, fTIME,  fSIN,  fASIN, fCOS,   fACOS,  fTAN,    fATAN,    fEXP,
+          fLOG,    fLEN,  fSTR,   fSQRT, fSQR,  fFRAC,  fABS,   fSIG,    fRAN2,    fINT,
+          fVAL,    fASC,  fHEX,   fBIN,  fDEC,  fUPPER, fLOWER, fLTRIM,  fRTRIM,   fTRIM,
+          fCHR,    fDEC2, fATAN2, fLEFT, fAND,  fOR,    fEOR,   fLOG2,   fRIGHT,   fINSTR,
+          fRINSTR, fSTR2, fMOD,   fMIN,  fMAX,  fMID2,  fMID,   fINSTR2, fRINSTR2, fSTR3})
         computes[code] = true;
     return computes;
 }
@@ -288,9 +311,10 @@ constexpr std::array<bool, FUNCTION_CODES> computing_codes = make_computing_code
 constexpr std::array<bool, NUM_TYPECODES> make_plain_commands()
 {
     std::array<bool, NUM_TYPECODES> plain{};
-    for (int type : {cPUSHDBL, cPUSHSTR, cPUSHDBLSYM, cPUSHFREE, cDBLADD, cDBLMIN, cDBLMUL,
-                     cDBLDIV, cDBLPOW, cNEGATE, cLT, cGT, cLE, cGE, cEQ, cNE, cSTREQ, cSTRNE,
-                     cSTRLT, cSTRLE, cSTRGT, cSTRGE, cAND, cOR, cNOT, cCONCAT})
+    for (int type :
+         {cPUSHDBL, cPUSHSTR, cPUSHDBLSYM, cPUSHFREE, cDBLADD, cDBLMIN, cDBLMUL, cDBLDIV, cDBLPOW,
+          cNEGATE,  cLT,      cGT,         cLE,       cGE,     cEQ,     cNE,     cSTREQ,  cSTRNE,
+          cSTRLT,   cSTRLE,   cSTRGT,      cSTRGE,    cAND,    cOR,     cNOT,    cCONCAT})
         plain[type] = true;
     return plain;
 }
@@ -421,7 +445,8 @@ bool push_string_variable(command *cmd, symbol *sym)
     return true;
 }
 
-namespace {
+namespace
+{
 // Pops the string entry that PUSHSTRPTR or DOARRAY left for an in-place change and takes its
 // text away from the entry, which does not own it.
 char *pop_target()
@@ -476,7 +501,8 @@ void changestring(command *cmd)
     my_free(source);
 }
 
-namespace {
+namespace
+{
 constexpr const char *DEFAULT_SEPARATORS = " \t";
 
 // The bytes of a separator string as a lookup table, and, when there are at most four of
@@ -512,7 +538,8 @@ std::uint64_t separator_bits(const char *p, std::size_t n, const separator_set &
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
             __m128i hits = _mm_setzero_si128();
             for (int s = 0; s < is_separator.few_count; s++)
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(is_separator.few[s])));
+                hits =
+                    _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(is_separator.few[s])));
             bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << k;
         }
         return bits;
@@ -529,8 +556,7 @@ std::uint64_t separator_bits(const char *p, std::size_t n, const separator_set &
 // non-separators. The text is read 64 bytes at a time as a mask of its separators, and a
 // field costs only the bits at its ends.
 template <typename Take>
-long long for_each_field(const char *text, const separator_set &is_separator, bool split,
-                         Take take)
+long long for_each_field(const char *text, const separator_set &is_separator, bool split, Take take)
 {
     const std::size_t length = std::strlen(text);
     if (split && length == 0)

@@ -27,7 +27,8 @@
 #include "io/screen.h"
 #include "io/streams.h"
 
-namespace {
+namespace
+{
 // Program arguments already handed out by peek$("argument").
 int arguments_taken;
 
@@ -88,7 +89,10 @@ const char *infolevel_word()
     }
 }
 
-int remaining_arguments() { return tovargc > arguments_taken ? tovargc - arguments_taken : 0; }
+int remaining_arguments()
+{
+    return tovargc > arguments_taken ? tovargc - arguments_taken : 0;
+}
 
 void set_infolevel_word(const char *word)
 {
@@ -409,7 +413,8 @@ void mybell(command *)
     }
 }
 
-namespace {
+namespace
+{
 // ON INTERRUPT CONTINUE: the signals are caught and dropped. A handler rather than
 // SIG_IGN, so that shell commands started later still get the default actions.
 void drop_signal(int) {}
@@ -423,7 +428,8 @@ void exception(command *cmd)
 {
     // Reads and writes in progress are restarted after the handler; the waits of INPUT and
     // WAIT look at signal_arrived themselves, so the run still ends promptly.
-    struct sigaction action {};
+    struct sigaction action {
+    };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     action.sa_handler = cmd->args ? signal_handler : drop_signal;

@@ -14,9 +14,9 @@ void mybell(command *cmd);
 
 // Values of the FUNCTION codes of this topic; strings are returned newly allocated
 // (my_malloc), and the FUNCTION dispatcher pushes them.
-double peek_number(const char *key);                      // peek(s)
-char *peek_string(const char *key);                       // peek$(s)
-char *peek_string2(const char *key, const char *arg);     // peek$(s1, s2)
-double peek_stream(double stream);                        // peek(#n)
-double fn_system(const char *command_line);               // system(s)
-char *fn_system_string(const char *command_line);         // system$(s)
+double peek_number(const char *key);                  // peek(s)
+char *peek_string(const char *key);                   // peek$(s)
+char *peek_string2(const char *key, const char *arg); // peek$(s1, s2)
+double peek_stream(double stream);                    // peek(#n)
+double fn_system(const char *command_line);           // system(s)
+char *fn_system_string(const char *command_line);     // system$(s)

@@ -26,7 +26,8 @@ int import_ignored;
 int bound_layout;
 char library_path[LIBRARY_PATH_SIZE];
 
-namespace {
+namespace
+{
 void *include_stack[MAX_IMPORT_LEVEL + 1];
 // The library file read by each import level, closed when its buffer is deleted.
 FILE *include_files[MAX_IMPORT_LEVEL + 1];
@@ -50,7 +51,10 @@ bool add_to_chain(libfile *lib)
     return true;
 }
 
-bool is_quote_or_blank(char c) { return c == ' ' || c == '"' || c == '\'' || c == '`'; }
+bool is_quote_or_blank(char c)
+{
+    return c == ' ' || c == '"' || c == '\'' || c == '`';
+}
 
 // In the bound layout each library's text, and at last the main program's, follows its
 // import line in the same buffer: an import starts a section at level 1 (a library) or 0
@@ -127,7 +131,10 @@ void open_main(FILE *file, const char *text, const char *name)
     inlib = 0;
 }
 
-void open_string(const char *text) { lexer_switch_to(lexer_buffer_for_string(text)); }
+void open_string(const char *text)
+{
+    lexer_switch_to(lexer_buffer_for_string(text));
+}
 
 FILE *open_source(const char *path)
 {
@@ -179,8 +186,8 @@ FILE *open_library(const char *name, char **fullname)
         return nullptr;
     }
     const std::size_t length = std::strlen(library_path);
-    const bool needs_slash = length && library_path[length - 1] != '/' &&
-                             library_path[length - 1] != '\\';
+    const bool needs_slash =
+        length && library_path[length - 1] != '/' && library_path[length - 1] != '\\';
     const std::string candidate =
         std::string(library_path) + (needs_slash ? "/" : "") + bare + ".tov";
     const bool fits = candidate.size() < sizeof filename;
@@ -262,7 +269,8 @@ void end_library_buffer()
 {
     if (include_stack_ptr < 0)
         return;
-    if (!bound_layout && include_stack_ptr + 1 <= MAX_IMPORT_LEVEL && include_stack[include_stack_ptr + 1]) {
+    if (!bound_layout && include_stack_ptr + 1 <= MAX_IMPORT_LEVEL &&
+        include_stack[include_stack_ptr + 1]) {
         lexer_delete_buffer(include_stack[include_stack_ptr + 1]);
         include_stack[include_stack_ptr + 1] = nullptr;
         close_include_file(include_stack_ptr + 1);

@@ -14,7 +14,10 @@ TovBitmap::TovBitmap(QImage bitmapPixels, std::string viewName)
     state.low = QColor(255, 255, 255);
 }
 
-bool TovBitmap::Has(const char *id) const { return id && name == id; }
+bool TovBitmap::Has(const char *id) const
+{
+    return id && name == id;
+}
 
 void TovBitmap::Paint(const DrawRecord &record)
 {
@@ -44,7 +47,8 @@ void TovBitmap::DrawPicture(const QImage &given, QPointF at, platform::DrawingMo
     const QImage source = picture.format() == QImage::Format_ARGB32
                               ? picture
                               : picture.convertToFormat(QImage::Format_ARGB32);
-    const int left = static_cast<int>(std::lround(at.x())), top = static_cast<int>(std::lround(at.y()));
+    const int left = static_cast<int>(std::lround(at.x())),
+              top = static_cast<int>(std::lround(at.y()));
     const QRect area = QRect(left, top, source.width(), source.height()) & pixels.rect();
     for (int y = area.top(); y <= area.bottom(); y++)
         std::memcpy(pixels.scanLine(y) + 4 * area.left(),

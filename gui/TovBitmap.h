@@ -15,7 +15,8 @@
 #include "platform/Export.h"
 #include "platform/View.h"
 
-class TOV_EXPORT TovBitmap : public OffscreenTarget {
+class TOV_EXPORT TovBitmap : public OffscreenTarget
+{
   public:
     TovBitmap(QImage pixels, std::string viewName);
 

@@ -8,7 +8,8 @@
 
 #include "gui/TovWindow.h"
 
-namespace {
+namespace
+{
 constexpr int DEFAULT_FRAME_MS = 16;
 
 // The time between two frames of the display the canvas is on.
@@ -35,9 +36,15 @@ TovBitmapView::TovBitmapView(const std::string &canvasName, QImage pixels)
     });
 }
 
-bool TovBitmapView::Has(const char *id) const { return id && name == id; }
+bool TovBitmapView::Has(const char *id) const
+{
+    return id && name == id;
+}
 
-TovWindow *TovBitmapView::Window() const { return dynamic_cast<TovWindow *>(window()); }
+TovWindow *TovBitmapView::Window() const
+{
+    return dynamic_cast<TovWindow *>(window());
+}
 
 void TovBitmapView::Paint(const DrawRecord &record)
 {
@@ -63,7 +70,8 @@ void TovBitmapView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect shown = event->rect() & bitmap.pixels.rect();
     if (!shown.isEmpty())
-        painter.drawImage(shown.topLeft(), bitmap.pixels.copy(shown).convertToFormat(QImage::Format_RGB32));
+        painter.drawImage(shown.topLeft(),
+                          bitmap.pixels.copy(shown).convertToFormat(QImage::Format_RGB32));
     const QRegion background = QRegion(event->rect()) - QRegion(shown);
     for (const QRect &part : background)
         painter.fillRect(part, Qt::black);

@@ -17,7 +17,8 @@
 
 class TovWindow;
 
-class TOV_EXPORT TovBitmapView : public platform::Tracked<QWidget>, public OffscreenTarget {
+class TOV_EXPORT TovBitmapView : public platform::Tracked<QWidget>, public OffscreenTarget
+{
   public:
     TovBitmapView(const std::string &name, QImage pixels);
 

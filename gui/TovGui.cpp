@@ -20,7 +20,8 @@
 #include "platform/Bridge.h"
 #include "platform/Frame.h"
 
-namespace {
+namespace
+{
 constexpr std::size_t MESSAGE_LIMIT = 32767;
 } // namespace
 
@@ -53,7 +54,10 @@ void TovGui::ErrorGen(const char *text)
     throw platform::Abort{};
 }
 
-QString TovGui::L(const char *text) const { return QString::fromStdString(Localized(text)); }
+QString TovGui::L(const char *text) const
+{
+    return QString::fromStdString(Localized(text));
+}
 
 std::string TovGui::Localized(const char *text) const
 {

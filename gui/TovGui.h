@@ -32,7 +32,8 @@ struct DrawRecord;
 
 // A drawing target that is not a registered view (the drawing view of an off-screen
 // bitmap, a canvas): it paints each record at once and keeps none.
-class OffscreenTarget {
+class OffscreenTarget
+{
   public:
     virtual ~OffscreenTarget() = default;
     // True if `id` names this target.
@@ -42,7 +43,8 @@ class OffscreenTarget {
     virtual QFont Font() const = 0;
 };
 
-class TovGui : public QObject {
+class TovGui : public QObject
+{
   public:
     TovGui(TovInterface *app, bool ownsApplication);
     ~TovGui() override;
@@ -137,7 +139,8 @@ template <typename Fits> QWidget *TovGui::FindIndexed(const QString &name, Fits 
     if (found == widgetsByName.end())
         return nullptr;
     std::vector<QPointer<QWidget>> &candidates = *found;
-    std::erase_if(candidates, [&](const QPointer<QWidget> &w) { return !w || w->objectName() != name; });
+    std::erase_if(candidates,
+                  [&](const QPointer<QWidget> &w) { return !w || w->objectName() != name; });
     if (candidates.empty()) {
         widgetsByName.erase(found);
         return nullptr;
@@ -176,7 +179,8 @@ template <typename Fits> QWidget *TovGui::FindWidget(const char *id, Fits fits)
 
 template <typename Widget> Widget *TovGui::FindWidgetOf(const char *id, const char *kind)
 {
-    QWidget *found = FindWidget(id, [](QWidget *w) { return dynamic_cast<Widget *>(w) != nullptr; });
+    QWidget *found =
+        FindWidget(id, [](QWidget *w) { return dynamic_cast<Widget *>(w) != nullptr; });
     if (!found)
         Error(id, kind);
     return dynamic_cast<Widget *>(found);

@@ -28,16 +28,26 @@
 
 TovInterface *tov_app;
 
-namespace {
+namespace
+{
 constexpr auto GUI_START_LIMIT = std::chrono::seconds(10);
 const TovGuiTable *attached_table;
 
-[[noreturn]] void leave(int code) { leave_interpreter(code); }
+[[noreturn]] void leave(int code)
+{
+    leave_interpreter(code);
+}
 
 // The end of a run asks for RETURN while a window is still open.
-int open_windows() { return tov_app->WindowCount(); }
+int open_windows()
+{
+    return tov_app->WindowCount();
+}
 
-bool signal_pending() { return signal_arrived && signal_text(signal_arrived); }
+bool signal_pending()
+{
+    return signal_arrived && signal_text(signal_arrived);
+}
 
 // The fatal report of a signal, as the executor gives it, at the GUI statement that waits.
 void abandon_for_signal()
@@ -54,20 +64,6 @@ void abandon_for_signal()
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code & 0xff);
-}
-
-std::string executable_directory()
-{
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    path[length] = '\0';
-    char *slash = std::strrchr(path, '/');
-    if (!slash)
-        return "";
-    *slash = '\0';
-    return path;
 }
 
 // True if a library in `directory` may be loaded by this executable: the library and its
@@ -128,10 +124,12 @@ void *open_gui_library(std::string &failure)
 }
 } // namespace
 
-namespace {
+namespace
+{
 bool starts_with_word(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // Appends the dot-separated words of `text` to `id`, each holding only ASCII letters,
@@ -180,7 +178,7 @@ std::string desktop_id(const std::string &signature)
 
 TovInterface::TovInterface(int count, char **vector, const char *sig)
     : argc(count), argv(vector), signature(sig && *sig ? sig : DEFAULT_SIGNATURE),
-      desktopId(desktop_id(signature)), applicationDirectory(executable_directory())
+      desktopId(desktop_id(signature)), applicationDirectory(running_executable_directory())
 {
     tov_app = this;
     stop = leave;
@@ -192,7 +190,8 @@ TovInterface::TovInterface(int count, char **vector, const char *sig)
     try {
         interpreterThread = std::thread([this] { InterpreterMain(); });
     } catch (const std::system_error &) {
-        std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
+        std::fputs("Can not start thread. Out of memory or maximum thread amount reached.\n",
+                   stdout);
         std::fputs("Exiting now \n\n", stdout);
         terminate(1);
     }
@@ -238,7 +237,10 @@ int TovInterface::Run()
     return errorCode;
 }
 
-void TovInterface::AttachGui(const TovGuiTable *gui_table) { attached_table = gui_table; }
+void TovInterface::AttachGui(const TovGuiTable *gui_table)
+{
+    attached_table = gui_table;
+}
 
 const TovGuiTable &TovInterface::Gui()
 {
@@ -254,7 +256,8 @@ const TovGuiTable &TovInterface::Gui()
     } else {
         void *handle = open_gui_library(failure);
         if (handle) {
-            auto get = reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
+            auto get =
+                reinterpret_cast<const TovGuiTable *(*)()>(dlsym(handle, TOV_GUI_TABLE_SYMBOL));
             if (get)
                 table = get();
             else
@@ -269,7 +272,8 @@ const TovGuiTable &TovInterface::Gui()
             if (!changed.wait_for(lock, GUI_START_LIMIT,
                                   [this] { return guiState != GuiState::wanted; })) {
                 lock.unlock();
-                PrintErrorLine("the display does not answer: the GUI did not start within 10 seconds");
+                PrintErrorLine(
+                    "the display does not answer: the GUI did not start within 10 seconds");
                 terminate(-1);
             }
             if (guiState == GuiState::failed)
@@ -317,9 +321,15 @@ void ti_SetCurrentLineNumber(int line, const char *library, TovInterface *app)
     app->SetCurrentLineNumber(line, library);
 }
 
-void ti_SetMainFileName(const char *name, TovInterface *app) { app->SetMainFileName(name); }
+void ti_SetMainFileName(const char *name, TovInterface *app)
+{
+    app->SetMainFileName(name);
+}
 
-void ti_SetProgramName(const char *name, TovInterface *app) { app->SetProgramName(name); }
+void ti_SetProgramName(const char *name, TovInterface *app)
+{
+    app->SetProgramName(name);
+}
 
 const char *ti_GetApplicationDirectory(TovInterface *app)
 {
@@ -349,4 +359,7 @@ const char *tov_refs_received()
     return document.c_str();
 }
 
-const TovGuiTable &gui_table(TovInterface *app) { return app->Gui(); }
+const TovGuiTable &gui_table(TovInterface *app)
+{
+    return app->Gui();
+}

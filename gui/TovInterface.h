@@ -41,7 +41,8 @@ struct StatementPlace {
 // "net.tov." and its words; characters a desktop id can not hold become "_".
 std::string desktop_id(const std::string &signature);
 
-class TovInterface {
+class TovInterface
+{
   public:
     // Builds the object and starts the thread "TovInterpreter" running the interpreter's
     // main routine with the arguments.

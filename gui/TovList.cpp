@@ -1,7 +1,6 @@
 // The registry of named views: three parallel lists searched from the oldest entry.
 #include "gui/TovList.h"
 
-
 void TovList::AddView(const char *id, QWidget *view, int type)
 {
     names.emplace_back(id ? id : "");

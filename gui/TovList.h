@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-class TovList {
+class TovList
+{
   public:
     void AddView(const char *id, QWidget *view, int type);
     void DelView(const char *id);

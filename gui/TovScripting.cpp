@@ -16,7 +16,8 @@
 #include "gui/TovGui.h"
 #include "platform/Bridge.h"
 
-namespace {
+namespace
+{
 constexpr const char *OBJECT_PATH = "/org/tov/Application";
 constexpr const char *INTERFACE = "org.tov.Scripting";
 } // namespace
@@ -33,11 +34,13 @@ bool sessionBusPresent()
 QString busName(const std::string &signature)
 {
     QString name = "org.tov";
-    for (const QString &word : QString::fromStdString(signature).split(QRegularExpression("[/.]"),
-                                                                        Qt::SkipEmptyParts)) {
+    for (const QString &word :
+         QString::fromStdString(signature).split(QRegularExpression("[/.]"), Qt::SkipEmptyParts)) {
         QString clean;
         for (QChar c : word)
-            clean += (c.isLetterOrNumber() && c.unicode() < 128) || c == '_' || c == '-' ? c : QChar('_');
+            clean += (c.isLetterOrNumber() && c.unicode() < 128) || c == '_' || c == '-'
+                         ? c
+                         : QChar('_');
         if (clean.at(0).isDigit())
             clean.prepend('_');
         name += "." + clean;
@@ -45,7 +48,10 @@ QString busName(const std::string &signature)
     return name;
 }
 
-TovScripting::TovScripting(QObject *object, TovGui *owner) : QDBusAbstractAdaptor(object), gui(owner) {}
+TovScripting::TovScripting(QObject *object, TovGui *owner)
+    : QDBusAbstractAdaptor(object), gui(owner)
+{
+}
 
 void TovScripting::TovSendString(const QString &name)
 {
@@ -63,7 +69,9 @@ void TovDesktopAdaptor::Open(const QStringList &uris, const QVariantMap &)
 {
     for (const QString &uri : uris) {
         const QUrl url(uri);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : url.scheme().isEmpty() ? uri : QString();
+        const QString path = url.isLocalFile()        ? url.toLocalFile()
+                             : url.scheme().isEmpty() ? uri
+                                                      : QString();
         if (!path.isEmpty()) {
             queueEvent(gui->messageBuffer, "_RefsReceived:" + path.toStdString() + "|");
             return;
@@ -71,7 +79,9 @@ void TovDesktopAdaptor::Open(const QStringList &uris, const QVariantMap &)
     }
 }
 
-void TovDesktopAdaptor::ActivateAction(const QString &, const QVariantList &, const QVariantMap &) {}
+void TovDesktopAdaptor::ActivateAction(const QString &, const QVariantList &, const QVariantMap &)
+{
+}
 
 bool registerScripting(TovGui *gui, const std::string &signature)
 {
@@ -95,8 +105,8 @@ int sendScripting(const std::string &signature, const char *text)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return 4;
-    QDBusMessage message = QDBusMessage::createMethodCall(busName(signature), OBJECT_PATH,
-                                                          INTERFACE, "TovSendString");
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(busName(signature), OBJECT_PATH, INTERFACE, "TovSendString");
     message << QString::fromUtf8(text ? text : "");
     // The receiver may never answer (a stopped process): the wait looks for a signal that
     // is to end the program.
@@ -114,7 +124,8 @@ int sendScripting(const std::string &signature, const char *text)
         return 1;
     if (error == "org.freedesktop.DBus.Error.LimitsExceeded")
         return 2;
-    if (error == "org.freedesktop.DBus.Error.NoReply" || error == "org.freedesktop.DBus.Error.Timeout")
+    if (error == "org.freedesktop.DBus.Error.NoReply" ||
+        error == "org.freedesktop.DBus.Error.Timeout")
         return 3;
     return 4;
 }

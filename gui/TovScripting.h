@@ -18,7 +18,8 @@ QString busName(const std::string &signature);
 
 // Both interfaces are adaptors of one object, registered once at its path: a second
 // object at the same path would be refused by the bus connection.
-class TovScripting : public QDBusAbstractAdaptor {
+class TovScripting : public QDBusAbstractAdaptor
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.tov.Scripting")
 
@@ -35,7 +36,8 @@ class TovScripting : public QDBusAbstractAdaptor {
 
 // org.freedesktop.Application on the same object: Open queues "_RefsReceived:" and the path
 // of the first local file.
-class TovDesktopAdaptor : public QDBusAbstractAdaptor {
+class TovDesktopAdaptor : public QDBusAbstractAdaptor
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 

@@ -18,7 +18,8 @@
 #include "platform/Bridge.h"
 #include "platform/Frame.h"
 
-namespace {
+namespace
+{
 // Repaints are gathered for this long, so that a loop of drawing commands repaints a few
 // times a second instead of once per command.
 constexpr int REPAINT_DELAY_MS = 15;
@@ -171,7 +172,10 @@ TovView::TovView(const QRectF &frame, const std::string &name, std::uint32_t res
     });
 }
 
-TovWindow *TovView::Window() const { return dynamic_cast<TovWindow *>(window()); }
+TovWindow *TovView::Window() const
+{
+    return dynamic_cast<TovWindow *>(window());
+}
 
 void TovView::Append(DrawRecord record, const QRectF &area)
 {
@@ -179,7 +183,10 @@ void TovView::Append(DrawRecord record, const QRectF &area)
     Invalidate(area);
 }
 
-void TovView::Append(DrawRecord record) { drawList.push_back(std::move(record)); }
+void TovView::Append(DrawRecord record)
+{
+    drawList.push_back(std::move(record));
+}
 
 void TovView::Invalidate(const QRectF &area)
 {
@@ -235,9 +242,9 @@ void TovView::paintEvent(QPaintEvent *event)
         return;
     }
     const qreal ratio = canvas.devicePixelRatio();
-    painter.drawImage(QRectF(area), canvas,
-                      QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio,
-                             area.height() * ratio));
+    painter.drawImage(
+        QRectF(area), canvas,
+        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
 }
 
 void TovView::PaintList(QPainter &painter, const QRect &area)
@@ -347,16 +354,21 @@ std::string keyName(const QKeyEvent *event)
         int key;
         const char *name;
     } names[] = {
-        {Qt::Key_Home, "home"},     {Qt::Key_End, "end"},         {Qt::Key_Insert, "insert"},
-        {Qt::Key_Backspace, "backspace"}, {Qt::Key_Tab, "tab"},  {Qt::Key_Backtab, "tab"},
-        {Qt::Key_Return, "enter"},  {Qt::Key_Enter, "enter"},     {Qt::Key_PageUp, "pageup"},
-        {Qt::Key_PageDown, "pagedown"}, {Qt::Key_Escape, "esc"}, {Qt::Key_Left, "left"},
-        {Qt::Key_Right, "right"},   {Qt::Key_Up, "up"},           {Qt::Key_Down, "down"},
-        {Qt::Key_Delete, "del"},    {Qt::Key_F1, "f1"},           {Qt::Key_F2, "f2"},
-        {Qt::Key_F3, "f3"},         {Qt::Key_F4, "f4"},           {Qt::Key_F5, "f5"},
-        {Qt::Key_F6, "f6"},         {Qt::Key_F7, "f7"},           {Qt::Key_F8, "f8"},
-        {Qt::Key_F9, "f9"},         {Qt::Key_F10, "f10"},         {Qt::Key_F11, "f11"},
-        {Qt::Key_F12, "f12"},       {Qt::Key_Print, "print"},     {Qt::Key_ScrollLock, "scroll"},
+        {Qt::Key_Home, "home"},     {Qt::Key_End, "end"},
+        {Qt::Key_Insert, "insert"}, {Qt::Key_Backspace, "backspace"},
+        {Qt::Key_Tab, "tab"},       {Qt::Key_Backtab, "tab"},
+        {Qt::Key_Return, "enter"},  {Qt::Key_Enter, "enter"},
+        {Qt::Key_PageUp, "pageup"}, {Qt::Key_PageDown, "pagedown"},
+        {Qt::Key_Escape, "esc"},    {Qt::Key_Left, "left"},
+        {Qt::Key_Right, "right"},   {Qt::Key_Up, "up"},
+        {Qt::Key_Down, "down"},     {Qt::Key_Delete, "del"},
+        {Qt::Key_F1, "f1"},         {Qt::Key_F2, "f2"},
+        {Qt::Key_F3, "f3"},         {Qt::Key_F4, "f4"},
+        {Qt::Key_F5, "f5"},         {Qt::Key_F6, "f6"},
+        {Qt::Key_F7, "f7"},         {Qt::Key_F8, "f8"},
+        {Qt::Key_F9, "f9"},         {Qt::Key_F10, "f10"},
+        {Qt::Key_F11, "f11"},       {Qt::Key_F12, "f12"},
+        {Qt::Key_Print, "print"},   {Qt::Key_ScrollLock, "scroll"},
         {Qt::Key_Pause, "pause"},
     };
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -426,7 +438,8 @@ void TovView::Dropped(const QList<QUrl> &urls)
     std::string text;
     for (const QUrl &url : urls)
         if (url.isLocalFile())
-            text += objectName().toStdString() + ":_Dropped:" + url.toLocalFile().toStdString() + "|";
+            text +=
+                objectName().toStdString() + ":_Dropped:" + url.toLocalFile().toStdString() + "|";
     if (TovWindow *window = Window())
         window->viewMessages = text;
 }

@@ -24,9 +24,19 @@ class TovWindow;
 
 // Record kinds of the draw list.
 enum DrawKind {
-    drTEXT = 0, drLINE = 1, drELLIPSE = 2, drFILLED_ELLIPSE = 3, drRECT = 4, drFILLED_RECT = 5,
-    drHIGH_COLOUR = 6, drLOW_COLOUR = 7, drCURVE = 8, drFILLED_CURVE = 9, drBITMAP = 10,
-    drBITMAP_RECT = 11, drFONT = 12
+    drTEXT = 0,
+    drLINE = 1,
+    drELLIPSE = 2,
+    drFILLED_ELLIPSE = 3,
+    drRECT = 4,
+    drFILLED_RECT = 5,
+    drHIGH_COLOUR = 6,
+    drLOW_COLOUR = 7,
+    drCURVE = 8,
+    drFILLED_CURVE = 9,
+    drBITMAP = 10,
+    drBITMAP_RECT = 11,
+    drFONT = 12
 };
 
 struct DrawRecord {
@@ -53,7 +63,8 @@ void paintRecord(QPainter &painter, const DrawRecord &record, PaintState &state)
 // p2 (both corners inclusive), with the painter's composition mode.
 void paintPicture(QPainter &painter, const QImage &picture, bool scaled, QPointF p1, QPointF p2);
 
-class TOV_EXPORT TovView : public platform::View {
+class TOV_EXPORT TovView : public platform::View
+{
   public:
     TovView(const QRectF &frame, const std::string &name, std::uint32_t resizingMode);
 

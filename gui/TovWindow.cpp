@@ -25,9 +25,13 @@ std::string TovWindow::getMessages()
     return all;
 }
 
-void TovWindow::closeRequested() { queueEvent(windowMessages, id + ":_QuitRequested|"); }
+void TovWindow::closeRequested()
+{
+    queueEvent(windowMessages, id + ":_QuitRequested|");
+}
 
-namespace {
+namespace
+{
 // Past this size a pending buffer coalesces a text equal to its last one; past the limit
 // it drops its oldest texts, so that a flood of events the program never reads can not
 // take the machine's memory.
@@ -56,12 +60,22 @@ void queueEvent(std::string &buffer, const std::string &text)
     }
 }
 
-void TovWindow::activated(bool active) { activation = active ? 1 : 0; }
+void TovWindow::activated(bool active)
+{
+    activation = active ? 1 : 0;
+}
 
-namespace {
-std::string utf8(const QString &text) { return text.toStdString(); }
+namespace
+{
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
 
-std::string nameOf(const QObject *object) { return object ? utf8(object->objectName()) : ""; }
+std::string nameOf(const QObject *object)
+{
+    return object ? utf8(object->objectName()) : "";
+}
 
 // The Qt widget of kind `Part` that does the work of a control: the control itself, or the
 // part of a composite control (the bar of a slider, the field of a text control).
@@ -113,7 +127,9 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
                ":" + std::to_string(colour.blue()) + "|";
     } else if (!std::strcmp(code, "TVtc")) {
         auto *edit = partOf<QLineEdit>(source);
-        const QString shown = edit ? edit->text() : source ? source->property("text").toString() : QString();
+        const QString shown = edit     ? edit->text()
+                              : source ? source->property("text").toString()
+                                       : QString();
         out += sender + ":" + utf8(shown) + "|";
     } else if (!std::strcmp(code, "TVdb")) {
         auto *box = qobject_cast<QComboBox *>(source);
@@ -128,7 +144,8 @@ void TovWindow::MessageReceived(const char *code, QObject *source, const QString
         const int position = list ? list->SelectedPosition() : 0;
         if (position <= 0)
             return;
-        out += sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") + std::to_string(position) + "|";
+        out +=
+            sender + (code[3] == 'i' ? ":_Invoke:" : ":_Select:") + std::to_string(position) + "|";
     } else if (!std::strcmp(code, "TVsh")) {
         if (!text.isNull())
             out += utf8(text) + "|";

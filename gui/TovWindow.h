@@ -12,7 +12,8 @@
 class TovView;
 
 // A list box or tree box, as its selection and invocation texts see it.
-class TOV_EXPORT TovItemList {
+class TOV_EXPORT TovItemList
+{
   public:
     virtual ~TovItemList() = default;
     // The 1-based position of the selected item (in a tree box, in the full list, where
@@ -25,7 +26,8 @@ class TOV_EXPORT TovItemList {
 // error per process), so a flood the program never reads stays bounded.
 TOV_EXPORT void queueEvent(std::string &buffer, const std::string &text);
 
-class TOV_EXPORT TovWindow : public platform::Window {
+class TOV_EXPORT TovWindow : public platform::Window
+{
   public:
     TovWindow(const std::string &id, const std::string &title);
 

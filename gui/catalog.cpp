@@ -19,7 +19,8 @@
 #define TOV_LOCALEDIR "/usr/local/share/locale"
 #endif
 
-namespace {
+namespace
+{
 std::unordered_map<std::string, std::string> translations;
 
 constexpr std::uint32_t MO_MAGIC = 0x950412de, MO_MAGIC_SWAPPED = 0xde120495;
@@ -131,8 +132,8 @@ bool catalog_load_default(const std::string &program_path, const std::string &ex
     if (program.empty())
         return false;
     for (const std::string &language : user_languages()) {
-        for (const std::string &base : {program_dir + "/locale", executable_dir + "/locale",
-                                        std::string(TOV_LOCALEDIR)}) {
+        for (const std::string &base :
+             {program_dir + "/locale", executable_dir + "/locale", std::string(TOV_LOCALEDIR)}) {
             if (catalog_load(base + "/" + language + "/LC_MESSAGES/" + program + ".mo"))
                 return true;
         }

@@ -17,7 +17,8 @@
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 
-namespace {
+namespace
+{
 using namespace gui_kind;
 
 void stamp(const command *cmd)
@@ -86,16 +87,26 @@ template <class Arguments> [[noreturn]] void not_compiled(const command *cmd)
     tov_app->Stop(-1);
 }
 
-template <class Arguments, class Function> void run_statement(const command *cmd, Function &function)
+template <class Arguments, class Function>
+void run_statement(const command *cmd, Function &function)
 {
     const typename popped_of<Arguments>::type arguments;
     stamp(cmd);
     arguments.call(function);
 }
 
-void push_result(double value) { push_number(value); }
-void push_result(int value) { push_number(value); }
-void push_result(const char *text) { push_string(text ? text : ""); }
+void push_result(double value)
+{
+    push_number(value);
+}
+void push_result(int value)
+{
+    push_number(value);
+}
+void push_result(const char *text)
+{
+    push_string(text ? text : "");
+}
 
 template <class Arguments, class Function> void run_function(const command *cmd, Function &function)
 {
@@ -107,7 +118,7 @@ template <class Arguments, class Function> void run_function(const command *cmd,
 // Each function takes as many arguments as its code demands.
 #define GUI_QUERY(name, path, result, kinds, word)
 #define GUI_FUNCTION(code, name, path, result, kinds, syntax)                                      \
-    static_assert(std::tuple_size_v<std::tuple<TOV_UNPAREN kinds>> == arity_of_code(code),        \
+    static_assert(std::tuple_size_v<std::tuple<TOV_UNPAREN kinds>> == arity_of_code(code),         \
                   #name " takes the wrong number of arguments for its code");
 #define GUI_STATEMENT(routine, name, path, kinds, syntax)
 #include "gui/statements/all.def"
@@ -127,13 +138,19 @@ template <class Arguments, class Function> void run_function(const command *cmd,
 
 // The statement routines: ROUTINE pops, stamps and calls ti_<name>.
 #define TOV_ROUTINE_GUI(routine, name, kinds)                                                      \
-    void routine(command *cmd) { run_statement<List<TOV_UNPAREN kinds>>(cmd, ti_##name); }
+    void routine(command *cmd)                                                                     \
+    {                                                                                              \
+        run_statement<List<TOV_UNPAREN kinds>>(cmd, ti_##name);                                    \
+    }
 #define TOV_ROUTINE_QUEUED TOV_ROUTINE_GUI
 #define TOV_ROUTINE_POLL TOV_ROUTINE_GUI
 #define TOV_ROUTINE_CALLER TOV_ROUTINE_GUI
 #define TOV_ROUTINE_CORE TOV_ROUTINE_GUI
 #define TOV_ROUTINE_NONE(routine, name, kinds)                                                     \
-    void routine(command *cmd) { not_compiled<List<TOV_UNPAREN kinds>>(cmd); }
+    void routine(command *cmd)                                                                     \
+    {                                                                                              \
+        not_compiled<List<TOV_UNPAREN kinds>>(cmd);                                                \
+    }
 #define GUI_STATEMENT(routine, name, path, kinds, syntax) TOV_ROUTINE_##path(routine, name, kinds)
 #define GUI_FUNCTION(code, name, path, result, kinds, syntax)
 #define GUI_QUERY(name, path, result, kinds, word)
@@ -168,16 +185,28 @@ void gui_function(command *cmd, int code)
 }
 
 // WINDOW COUNT: windows opened minus windows closed, kept by the application object.
-int ti_WindowCount(TovInterface *app) { return app->WindowCount(); }
+int ti_WindowCount(TovInterface *app)
+{
+    return app->WindowCount();
+}
 
 // DRAW GET x, y, option$, view$ does nothing.
-double ti_DrawGetPoint(double, double, const char *, const char *, TovInterface *) { return 0; }
+double ti_DrawGetPoint(double, double, const char *, const char *, TovInterface *)
+{
+    return 0;
+}
 
-int ti_IsComputerOn(TovInterface *) { return 1; }
+int ti_IsComputerOn(TovInterface *)
+{
+    return 1;
+}
 
 // TOOLTIP COLOR colour$, r, g, b is accepted and changes nothing: tooltips take the
 // desktop's colours.
 void ti_ToolTipColour(const char *, int, int, int, TovInterface *) {}
 
 // SVG x1,y1 TO x2,y2, file$, view$ draws nothing and always gives 2.
-int ti_CreateSVG(double, double, double, double, const char *, const char *, TovInterface *) { return 2; }
+int ti_CreateSVG(double, double, double, double, const char *, const char *, TovInterface *)
+{
+    return 2;
+}

@@ -18,7 +18,8 @@
 #include "gui/statements.h"
 #include "platform/Frame.h"
 
-namespace {
+namespace
+{
 using platform::coordinate;
 
 DrawRecord shape(int kind, const platform::Pattern &pattern)
@@ -73,7 +74,10 @@ QueueCondition tov_gui::DrawRectCondition(double, double, double, double, const 
 {
     return {true, id};
 }
-QueueCondition tov_gui::DrawDotCondition(double, double, const char *id) { return {true, id}; }
+QueueCondition tov_gui::DrawDotCondition(double, double, const char *id)
+{
+    return {true, id};
+}
 QueueCondition tov_gui::DrawLineCondition(double, double, double, double, const char *id)
 {
     return {true, id};
@@ -91,10 +95,19 @@ QueueCondition tov_gui::DrawCurveCondition(double, double, double, double, doubl
 {
     return {true, id};
 }
-QueueCondition tov_gui::DrawSetFontCondition(const char *, const char *id) { return {true, id}; }
+QueueCondition tov_gui::DrawSetFontCondition(const char *, const char *id)
+{
+    return {true, id};
+}
 // The drawing defaults never fail and have no target.
-QueueCondition tov_gui::DrawSetPatternCondition(int, const char *) { return {true, nullptr}; }
-QueueCondition tov_gui::DrawSetNumberCondition(const char *, int) { return {true, nullptr}; }
+QueueCondition tov_gui::DrawSetPatternCondition(int, const char *)
+{
+    return {true, nullptr};
+}
+QueueCondition tov_gui::DrawSetNumberCondition(const char *, int)
+{
+    return {true, nullptr};
+}
 
 void tov_gui::DrawText(TovGui &gui, double x, double y, const char *text, const char *id)
 {
@@ -175,11 +188,13 @@ void tov_gui::DrawCurve(TovGui &gui, double x1, double y1, double x2, double y2,
         top = std::min(top, p[i + 1]);
         bottom = std::max(bottom, p[i + 1]);
     }
-    const QRectF area = span(coordinate(left), coordinate(top), coordinate(right), coordinate(bottom));
+    const QRectF area =
+        span(coordinate(left), coordinate(top), coordinate(right), coordinate(bottom));
     draw(gui, id, std::move(record), [&](TovView *) { return area; });
 }
 
-namespace {
+namespace
+{
 // True if `option` names the background of a view.
 bool backgroundOption(const char *option)
 {
@@ -227,14 +242,19 @@ QueueCondition tov_gui::DrawSetRGBCondition(const char *option, int, int, int, c
 
 void tov_gui::DrawSetRGB(TovGui &gui, const char *option, int r, int g, int b, const char *id)
 {
-    setColour(gui, option, QColor(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255),
-                             gui.drawAlpha),
-              id);
+    setColour(
+        gui, option,
+        QColor(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255), gui.drawAlpha),
+        id);
 }
 
-namespace {
+namespace
+{
 // The desktop colour a DRAW SET colour$ names: 0 for none, -1 for the default tint base.
-int namedColour(const char *name) { return first_match(name, options::draw_named_colours, 0); }
+int namedColour(const char *name)
+{
+    return first_match(name, options::draw_named_colours, 0);
+}
 } // namespace
 
 QueueCondition tov_gui::DrawSetColourCondition(const char *option, const char *name, const char *id)
@@ -273,8 +293,8 @@ void tov_gui::DrawSetFont(TovGui &gui, const char *text, const char *id)
         std::size_t start = 0;
         for (int i = 0; i < 3 && start <= font_text.size(); i++) {
             const std::size_t comma = font_text.find(',', start);
-            parts[i] = trimmed(font_text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                            : comma - start));
+            parts[i] = trimmed(font_text.substr(
+                start, comma == std::string::npos ? std::string::npos : comma - start));
             if (comma == std::string::npos) {
                 start = font_text.size() + 1;
                 break;
@@ -336,7 +356,8 @@ void tov_gui::DrawSetNumber(TovGui &gui, const char *option, int n)
         gui.drawAlpha = std::clamp(n, 0, 255);
 }
 
-namespace {
+namespace
+{
 // Text width or the font's height in a view or canvas (kind "VIEW or CANVAS").
 double drawGet(TovGui &gui, const char *option, const char *text, const char *id)
 {

@@ -5,7 +5,8 @@
 
 class TovInterface;
 
-namespace gui_kind {
+namespace gui_kind
+{
 // A number passed on as it is (coordinates become single precision in the library).
 struct Num {
     using type = double;
@@ -27,7 +28,8 @@ struct Void {
     using type = void;
 };
 
-template <class... Kinds> struct List {};
+template <class... Kinds> struct List {
+};
 } // namespace gui_kind
 
 // Where a statement or function is carried out:

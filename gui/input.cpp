@@ -11,7 +11,8 @@
 #include "gui/TovView.h"
 #include "gui/statements.h"
 
-namespace {
+namespace
+{
 // The texts of one record, then the record's state and buttons are reset.
 void mouseText(std::string &out, const std::string &name, platform::MouseRecord &record)
 {
@@ -30,7 +31,10 @@ void mouseText(std::string &out, const std::string &name, platform::MouseRecord 
 }
 } // namespace
 
-std::string tov_gui::CheckMessages(TovGui &gui) { return gui.GetMessageString(); }
+std::string tov_gui::CheckMessages(TovGui &gui)
+{
+    return gui.GetMessageString();
+}
 
 // The message travels over the session bus from the interpreter thread, so the GUI thread
 // stays free to answer, even a message the program sends to itself.
@@ -74,7 +78,10 @@ std::string tov_gui::GetMouseMessages(TovGui &gui, const char *id)
            std::to_string(m.rightButton);
 }
 
-int tov_gui::IsMouseIn(TovGui &gui, const char *id) { return 1 - gui.FindView(id)->mouse.mouseOutside; }
+int tov_gui::IsMouseIn(TovGui &gui, const char *id)
+{
+    return 1 - gui.FindView(id)->mouse.mouseOutside;
+}
 
 // MOUSE SET "Hide" / "Show" / "Obscure" (hidden until the mouse moves); anything else ends
 // the program with "Unknown option".

@@ -2,7 +2,8 @@
 // of these. A changed word is a changed interface.
 #pragma once
 
-namespace gui_text {
+namespace gui_text
+{
 constexpr const char *UNABLE_TO_LOCK = "Unable to lock window";
 constexpr const char *UNKNOWN_OPTION = "Unknown option";
 constexpr const char *UNKNOWN_OPTION_THREAD = "Unknown Option"; // THREAD GET and THREAD REMOVE

@@ -66,7 +66,8 @@ inline unsigned all_matches(const char *text, std::span<const option_word> table
     return found;
 }
 
-namespace options {
+namespace options
+{
 // WINDOW SET id$, option$, value$.
 enum { wsFLAGS, wsLOOK, wsFEEL, wsTITLE };
 inline constexpr option_word window_set_text[] = {
@@ -81,10 +82,12 @@ inline constexpr option_word window_flags[] = {
     {"Not-V-Resizable", platform::B_NOT_V_RESIZABLE},
     {"Accept-First-Click", platform::B_WILL_ACCEPT_FIRST_CLICK},
     {"No-Workspace-Activation", platform::B_NO_WORKSPACE_ACTIVATION}};
-inline constexpr option_word window_looks[] = {
-    {"Document", platform::B_DOCUMENT_WINDOW_LOOK}, {"Titled", platform::B_TITLED_WINDOW_LOOK},
-    {"Floating", platform::B_FLOATING_WINDOW_LOOK}, {"Modal", platform::B_MODAL_WINDOW_LOOK},
-    {"Bordered", platform::B_BORDERED_WINDOW_LOOK}, {"No-Border", platform::B_NO_BORDER_WINDOW_LOOK}};
+inline constexpr option_word window_looks[] = {{"Document", platform::B_DOCUMENT_WINDOW_LOOK},
+                                               {"Titled", platform::B_TITLED_WINDOW_LOOK},
+                                               {"Floating", platform::B_FLOATING_WINDOW_LOOK},
+                                               {"Modal", platform::B_MODAL_WINDOW_LOOK},
+                                               {"Bordered", platform::B_BORDERED_WINDOW_LOOK},
+                                               {"No-Border", platform::B_NO_BORDER_WINDOW_LOOK}};
 inline constexpr option_word window_feels[] = {
     {"Normal", platform::B_NORMAL_WINDOW_FEEL},
     {"Modal-App", platform::B_MODAL_APP_WINDOW_FEEL},
@@ -94,10 +97,12 @@ inline constexpr option_word window_feels[] = {
 
 // WINDOW SET id$, option$.
 enum { waMAXIMIZE, waMINIMIZE, waDEACTIVATE, waACTIVATE, waDISABLE_UPDATES, waENABLE_UPDATES };
-inline constexpr option_word window_set_action[] = {
-    {"maximize", waMAXIMIZE},          {"minimize", waMINIMIZE},
-    {"deactivate", waDEACTIVATE},      {"activate", waACTIVATE},
-    {"disable-updates", waDISABLE_UPDATES}, {"enable-updates", waENABLE_UPDATES}};
+inline constexpr option_word window_set_action[] = {{"maximize", waMAXIMIZE},
+                                                    {"minimize", waMINIMIZE},
+                                                    {"deactivate", waDEACTIVATE},
+                                                    {"activate", waACTIVATE},
+                                                    {"disable-updates", waDISABLE_UPDATES},
+                                                    {"enable-updates", waENABLE_UPDATES}};
 
 // WINDOW SET id$, option$, x, y.
 enum { wpRESIZE, wpMOVE, wpMINIMUM, wpMAXIMUM };
@@ -105,17 +110,31 @@ inline constexpr option_word window_set_point[] = {
     {"ResizeTo", wpRESIZE}, {"MoveTo", wpMOVE}, {"MinimumTo", wpMINIMUM}, {"MaximumTo", wpMAXIMUM}};
 
 // WINDOW GET id$, option$.
-enum { wgX, wgY, wgMIN_WIDTH, wgMIN_HEIGHT, wgMAX_WIDTH, wgMAX_HEIGHT, wgWIDTH, wgHEIGHT, wgEXISTS };
-inline constexpr option_word window_get[] = {
-    {"position-x", wgX},          {"position-y", wgY},         {"minimum-width", wgMIN_WIDTH},
-    {"minimum-height", wgMIN_HEIGHT}, {"maximum-width", wgMAX_WIDTH},
-    {"maximum-height", wgMAX_HEIGHT}, {"width", wgWIDTH},      {"height", wgHEIGHT},
-    {"exists", wgEXISTS}};
+enum {
+    wgX,
+    wgY,
+    wgMIN_WIDTH,
+    wgMIN_HEIGHT,
+    wgMAX_WIDTH,
+    wgMAX_HEIGHT,
+    wgWIDTH,
+    wgHEIGHT,
+    wgEXISTS
+};
+inline constexpr option_word window_get[] = {{"position-x", wgX},
+                                             {"position-y", wgY},
+                                             {"minimum-width", wgMIN_WIDTH},
+                                             {"minimum-height", wgMIN_HEIGHT},
+                                             {"maximum-width", wgMAX_WIDTH},
+                                             {"maximum-height", wgMAX_HEIGHT},
+                                             {"width", wgWIDTH},
+                                             {"height", wgHEIGHT},
+                                             {"exists", wgEXISTS}};
 
 // VIEW GET id$, option$.
 enum { vgX, vgY, vgWIDTH, vgHEIGHT, vgEXISTS, vgFOCUSED };
-inline constexpr option_word view_get[] = {{"position-x", vgX}, {"position-y", vgY},
-                                           {"width", vgWIDTH},  {"height", vgHEIGHT},
+inline constexpr option_word view_get[] = {{"position-x", vgX},  {"position-y", vgY},
+                                           {"width", vgWIDTH},   {"height", vgHEIGHT},
                                            {"exists", vgEXISTS}, {"focused", vgFOCUSED}};
 
 // DRAW SET option$, colour: which colour is set.
@@ -126,17 +145,26 @@ inline constexpr option_word draw_pen_colours[] = {{"HighColor", dcHIGH}, {"LowC
 // DRAW SET option$, colour$, view$: the desktop's colours by the numbers of platform/View.h
 // (-1 the fixed favourite colour), then the tints, whose factors drawing.cpp keeps in this
 // order.
-inline constexpr option_word draw_named_colours[] = {
-    {"Panel-Background-Color", 1},         {"Panel-Text-Color", 10},
-    {"Panel-Link-Color", 22},              {"Menu-Background-Color", 2},
-    {"Menu-Selection-Background-Color", 6}, {"Menu-Item-Text-Color", 7},
-    {"Menu-Selected-Item-Text-Color", 8},  {"Keyboard-Navigation-Color", 4},
-    {"Zem-Favorite-Color", -1}};
-inline constexpr option_word draw_tints[] = {
-    {"Lighten-1-Tint", 0},         {"Lighten-2-Tint", 1},        {"Lighten-Max-Tint", 2},
-    {"Darken-1-Tint", 3},          {"Darken-2-Tint", 4},         {"Darken-3-Tint", 5},
-    {"Darken-4-Tint", 6},          {"Darken-Max-Tint", 7},       {"Disabled-Label-Tint", 8},
-    {"Disabled-Mark-Tint", 9},     {"Highlight-Background-Tint", 10}};
+inline constexpr option_word draw_named_colours[] = {{"Panel-Background-Color", 1},
+                                                     {"Panel-Text-Color", 10},
+                                                     {"Panel-Link-Color", 22},
+                                                     {"Menu-Background-Color", 2},
+                                                     {"Menu-Selection-Background-Color", 6},
+                                                     {"Menu-Item-Text-Color", 7},
+                                                     {"Menu-Selected-Item-Text-Color", 8},
+                                                     {"Keyboard-Navigation-Color", 4},
+                                                     {"Zem-Favorite-Color", -1}};
+inline constexpr option_word draw_tints[] = {{"Lighten-1-Tint", 0},
+                                             {"Lighten-2-Tint", 1},
+                                             {"Lighten-Max-Tint", 2},
+                                             {"Darken-1-Tint", 3},
+                                             {"Darken-2-Tint", 4},
+                                             {"Darken-3-Tint", 5},
+                                             {"Darken-4-Tint", 6},
+                                             {"Darken-Max-Tint", 7},
+                                             {"Disabled-Label-Tint", 8},
+                                             {"Disabled-Mark-Tint", 9},
+                                             {"Highlight-Background-Tint", 10}};
 // DRAW SET fill, pattern$: the named patterns (anything else is eight numbers).
 enum { dpHIGH, dpLOW, dpCHECKERED };
 inline constexpr option_word draw_patterns[] = {
@@ -148,7 +176,8 @@ inline constexpr option_word draw_get[] = {{"Text-Width", dgTEXT_WIDTH},
 
 // MOUSE SET option$.
 enum { msHIDE, msSHOW, msOBSCURE };
-inline constexpr option_word mouse_set[] = {{"Hide", msHIDE}, {"Show", msSHOW}, {"Obscure", msOBSCURE}};
+inline constexpr option_word mouse_set[] = {
+    {"Hide", msHIDE}, {"Show", msSHOW}, {"Obscure", msOBSCURE}};
 
 // THREAD GET / THREAD REMOVE option$: "the later match wins".
 enum { thTEAM = 1, thTHREAD = 2 };
@@ -165,8 +194,10 @@ inline constexpr option_word option_set_value[] = {
     {"enabled", osENABLED}, {"focus", osFOCUS}, {"visible", osVISIBLE}};
 // OPTION SET id$, option$, x, y.
 enum { opRESIZE_TO, opRESIZE_BY, opMOVE_TO, opMOVE_BY };
-inline constexpr option_word option_set_point[] = {
-    {"ResizeTo", opRESIZE_TO}, {"ResizeBy", opRESIZE_BY}, {"MoveTo", opMOVE_TO}, {"MoveBy", opMOVE_BY}};
+inline constexpr option_word option_set_point[] = {{"ResizeTo", opRESIZE_TO},
+                                                   {"ResizeBy", opRESIZE_BY},
+                                                   {"MoveTo", opMOVE_TO},
+                                                   {"MoveBy", opMOVE_BY}};
 
 // TEXT SET id$, alignment$.
 enum { taLEFT, taCENTER, taRIGHT };
@@ -175,7 +206,8 @@ inline constexpr option_word text_alignments[] = {
 
 // SLIDER ..., option$, view$: both words may be given.
 enum { soVERTICAL = 1, soTRIANGLE = 2 };
-inline constexpr option_word slider_options[] = {{"vertical", soVERTICAL}, {"triangle", soTRIANGLE}};
+inline constexpr option_word slider_options[] = {{"vertical", soVERTICAL},
+                                                 {"triangle", soTRIANGLE}};
 // SLIDER SET id$, hashMarks$, count: the last word found wins; none found is both sides.
 enum { hmNONE, hmLEFT_TOP, hmRIGHT_BOTTOM, hmBOTH };
 inline constexpr option_word slider_hash_marks[] = {{"none", hmNONE},
@@ -186,7 +218,8 @@ inline constexpr option_word slider_hash_marks[] = {{"none", hmNONE},
 
 // COLORCONTROL GET id$, component$: the last word found wins.
 enum { ccRED, ccGREEN, ccBLUE };
-inline constexpr option_word colour_components[] = {{"Red", ccRED}, {"Green", ccGREEN}, {"Blue", ccBLUE}};
+inline constexpr option_word colour_components[] = {
+    {"Red", ccRED}, {"Green", ccGREEN}, {"Blue", ccBLUE}};
 
 // SCROLLBAR SET id$, option$, position; SCROLLBAR SET id$, option$, a, b and SCROLLBAR GET:
 // the orientation, and for two numbers the kind; the later word found wins.
@@ -203,11 +236,12 @@ enum { bmCOPY, bmALPHA };
 inline constexpr option_word bitmap_modes[] = {{"copy", bmCOPY}, {"alpha", bmALPHA}};
 // BITMAP SAVE format$, in the order of platform::ImageFormat.
 enum { bfPNG, bfJPEG, bfTGA, bfTIFF, bfPPM, bfBMP };
-inline constexpr option_word bitmap_formats[] = {{"png", bfPNG}, {"jpg", bfJPEG}, {"tga", bfTGA},
-                                                 {"tiff", bfTIFF}, {"ppm", bfPPM}, {"bmp", bfBMP}};
+inline constexpr option_word bitmap_formats[] = {{"png", bfPNG},   {"jpg", bfJPEG}, {"tga", bfTGA},
+                                                 {"tiff", bfTIFF}, {"ppm", bfPPM},  {"bmp", bfBMP}};
 // BITMAP GET id$, option$, name$: the icon of a file or folder, or of a MIME type.
 enum { biPATH, biMIME32, biMIME };
-inline constexpr option_word bitmap_icons[] = {{"Path", biPATH}, {"Mime32", biMIME32}, {"Mime", biMIME}};
+inline constexpr option_word bitmap_icons[] = {
+    {"Path", biPATH}, {"Mime32", biMIME32}, {"Mime", biMIME}};
 // MENU SET and SUBMENU SET with an item option: the last word of the table found wins.
 enum { moDISABLE, moENABLE, moMARK, moPLAIN };
 inline constexpr option_word menu_item_options[] = {

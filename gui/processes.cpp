@@ -17,7 +17,8 @@
 #include "gui/options.h"
 #include "gui/ti.h"
 
-namespace {
+namespace
+{
 // The contents of a small file, or what could be read of it: a /proc entry of a process
 // that ends while it is read fails with ESRCH, which counts as the end (a stream would
 // throw there).
@@ -120,4 +121,3 @@ int ti_ThreadGet(const char *option, const char *name, TovInterface *)
     }
     return -1;
 }
-

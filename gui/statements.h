@@ -40,7 +40,8 @@ struct implementation_signature<Result, gui_kind::List<Kinds...>> {
     using type = typename implementation_result<Result>::type(TovGui &, typename Kinds::type...);
 };
 
-namespace tov_gui {
+namespace tov_gui
+{
 using namespace gui_kind;
 #define TOV_IMPLEMENTATION(name, result, kinds)                                                    \
     extern implementation_signature<result, List<TOV_UNPAREN kinds>>::type name;
@@ -53,7 +54,8 @@ using namespace gui_kind;
 #define TOV_IMPLEMENT_CORE(name, result, kinds)
 #define TOV_IMPLEMENT_NONE(name, result, kinds)
 #define GUI_STATEMENT(routine, name, path, kinds, syntax) TOV_IMPLEMENT_##path(name, Void, kinds)
-#define GUI_FUNCTION(code, name, path, result, kinds, syntax) TOV_IMPLEMENT_##path(name, result, kinds)
+#define GUI_FUNCTION(code, name, path, result, kinds, syntax)                                      \
+    TOV_IMPLEMENT_##path(name, result, kinds)
 #define GUI_QUERY(name, path, result, kinds, word) TOV_IMPLEMENT_##path(name, result, kinds)
 #include "gui/statements/all.def"
 #undef GUI_STATEMENT

@@ -30,7 +30,8 @@
 #include "platform/Frame.h"
 #include "platform/Identity.h"
 
-namespace {
+namespace
+{
 // message$, MOUSEMOVE$, MOUSE MESSAGE$ and KEYBOARD MESSAGE$ wait this long first, so that a
 // polling loop needs no pause of its own.
 constexpr auto POLL_PAUSE = std::chrono::milliseconds(20);
@@ -54,9 +55,11 @@ template <typename Work> auto on_gui(TovInterface *app, Work work)
 // The arguments without the application object, which comes last.
 template <class Tuple> auto leading(const Tuple &all)
 {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         return std::make_tuple(std::get<I>(all)...);
-    }(std::make_index_sequence<std::tuple_size_v<Tuple> - 1>{});
+    }
+    (std::make_index_sequence<std::tuple_size_v<Tuple> - 1>{});
 }
 
 // At most this many queued statements wait for the GUI thread; the next one waits for all of
@@ -70,12 +73,10 @@ constexpr std::size_t QUEUE_LIMIT = 8192;
 // queued statement drawing into a known view can not fail. Each calling thread has its own
 // (the interpreter thread of a run; the GUI benchmark calls from a second one, which changes
 // no views).
-class KnownViews {
+class KnownViews
+{
   public:
-    bool Has(const char *id) const
-    {
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-    }
+    bool Has(const char *id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
     void Add(const char *id)
     {
         if (ids.size() == LIMIT)
@@ -97,17 +98,23 @@ template <class Argument> struct kept {
 template <> struct kept<const char *> {
     using type = std::string;
 };
-template <class Argument> Argument given(const Argument &argument) { return argument; }
-const char *given(const std::string &text) { return text.c_str(); }
+template <class Argument> Argument given(const Argument &argument)
+{
+    return argument;
+}
+const char *given(const std::string &text)
+{
+    return text.c_str();
+}
 
 // A QUEUED statement on its way to the GUI thread, with copies of its arguments and its
 // place in the program. It can not fail (its condition held); if it failed all the same, its
 // error names its own line and the process ends there, since no caller waits to stop.
-template <auto Implementation, class... Arguments> class QueuedStatement : public platform::Posted {
+template <auto Implementation, class... Arguments> class QueuedStatement : public platform::Posted
+{
   public:
     QueuedStatement(TovInterface *application, Arguments... arguments)
-        : app(application), place{app->CurrentFileName(), app->CurrentLine()},
-          copies(arguments...)
+        : app(application), place{app->CurrentFileName(), app->CurrentLine()}, copies(arguments...)
     {
     }
     void Run() override
@@ -129,7 +136,10 @@ template <auto Implementation, class... Arguments> class QueuedStatement : publi
 
 // Before a statement that is not QUEUED: nothing is known about views any more (it may
 // create or remove them).
-void forget_views() { known_views.Clear(); }
+void forget_views()
+{
+    known_views.Clear();
+}
 
 // Qt's own chatter (platform plugins, fonts) would mix with the program's output; it is
 // shown only when TOV_QT_MESSAGES is set. While Qt starts, a fatal message means that no
@@ -321,8 +331,7 @@ struct queued_entry<Condition, Implementation, void(Arguments...)> {
 
 extern "C" __attribute__((visibility("default"))) const TovGuiTable *tov_gui_table()
 {
-#define TOV_ENTRY(path, name)                                                                      \
-    &library_entry<path, &tov_gui::name, gui_types::name>::call,
+#define TOV_ENTRY(path, name) &library_entry<path, &tov_gui::name, gui_types::name>::call,
 #define TOV_ENTRY_GUI(name) TOV_ENTRY(gui_path, name)
 #define TOV_ENTRY_QUEUED(name)                                                                     \
     &queued_entry<&tov_gui::name##Condition, &tov_gui::name, gui_types::name>::call,

@@ -26,7 +26,8 @@ template <class Result, class... Kinds> struct gui_signature<Result, gui_kind::L
 };
 
 // One type name per statement and function of the tables: gui_types::<name>.
-namespace gui_types {
+namespace gui_types
+{
 using namespace gui_kind;
 #define GUI_STATEMENT(routine, name, path, kinds, syntax)                                          \
     using name = gui_signature<Void, List<TOV_UNPAREN kinds>>::type;

@@ -10,9 +10,11 @@
 #include "gui/statements.h"
 #include "platform/Frame.h"
 
-namespace {
+namespace
+{
 // Views of the standard layout follow their parent's right and bottom edges.
-constexpr int VIEW_STANDARD = static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
+constexpr int VIEW_STANDARD =
+    static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
 } // namespace
 
 void tov_gui::View(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
@@ -81,16 +83,24 @@ int tov_gui::ViewGet(TovGui &gui, const char *id, const char *option)
         gui.Error(id, gui_text::KIND_VIEW);
     const QRect g = view->geometry();
     switch (which) {
-    case options::vgX: return g.x();
-    case options::vgY: return g.y();
-    case options::vgWIDTH: return g.width() - 1;
-    case options::vgHEIGHT: return g.height() - 1;
-    default: return view->hasFocus() ? 1 : 0;
+    case options::vgX:
+        return g.x();
+    case options::vgY:
+        return g.y();
+    case options::vgWIDTH:
+        return g.width() - 1;
+    case options::vgHEIGHT:
+        return g.height() - 1;
+    default:
+        return view->hasFocus() ? 1 : 0;
     }
 }
 
 // DRAW FLUSH can fail only by its view.
-QueueCondition tov_gui::DrawFlushCondition(const char *id) { return {true, id}; }
+QueueCondition tov_gui::DrawFlushCondition(const char *id)
+{
+    return {true, id};
+}
 
 // DRAW FLUSH: empties the view's draw list (kind "VIEW").
 void tov_gui::DrawFlush(TovGui &gui, const char *id)

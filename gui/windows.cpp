@@ -16,7 +16,8 @@
 #include "gui/statements.h"
 #include "platform/Frame.h"
 
-namespace {
+namespace
+{
 TovWindow *windowOf(TovGui &gui, const char *id)
 {
     TovWindow *window;
@@ -57,7 +58,8 @@ void tov_gui::CloseWindow(TovGui &gui, const char *id)
         gui.Unregister(main);
     }
     window->hide();
-    gui.windows.erase(std::remove(gui.windows.begin(), gui.windows.end(), window), gui.windows.end());
+    gui.windows.erase(std::remove(gui.windows.begin(), gui.windows.end(), window),
+                      gui.windows.end());
     delete window;
     gui.app->WindowOpened(-1);
 }
@@ -165,14 +167,22 @@ int tov_gui::WindowGet(TovGui &gui, const char *id, const char *option)
     TovWindow *window = windowOf(gui, id);
     const QRect g = window->geometry();
     switch (which) {
-    case options::wgX: return g.x();
-    case options::wgY: return g.y();
-    case options::wgMIN_WIDTH: return static_cast<int>(window->minWidth());
-    case options::wgMIN_HEIGHT: return static_cast<int>(window->minHeight());
-    case options::wgMAX_WIDTH: return static_cast<int>(window->maxWidth());
-    case options::wgMAX_HEIGHT: return static_cast<int>(window->maxHeight());
-    case options::wgWIDTH: return g.width() - 1;
-    default: return g.height() - 1;
+    case options::wgX:
+        return g.x();
+    case options::wgY:
+        return g.y();
+    case options::wgMIN_WIDTH:
+        return static_cast<int>(window->minWidth());
+    case options::wgMIN_HEIGHT:
+        return static_cast<int>(window->minHeight());
+    case options::wgMAX_WIDTH:
+        return static_cast<int>(window->maxWidth());
+    case options::wgMAX_HEIGHT:
+        return static_cast<int>(window->maxHeight());
+    case options::wgWIDTH:
+        return g.width() - 1;
+    default:
+        return g.height() - 1;
     }
 }
 
@@ -212,7 +222,8 @@ void tov_gui::SetLayout(TovGui &gui, const char *layout, const char *id)
     window->layout = mode;
 }
 
-namespace {
+namespace
+{
 // The desktop panel, as the screen's available area shows it: the widest strip of the
 // screen outside that area, and its position code (1 left, 2 top, 3 right, 5 bottom).
 struct Panel {
@@ -256,15 +267,42 @@ QRect screenGeometry()
 }
 } // namespace
 
-int tov_gui::DeskbarPosition(TovGui &) { return desktopPanel().position; }
-int tov_gui::DeskbarExpanded(TovGui &) { return desktopPanel().expanded ? 1 : 0; }
-int tov_gui::DeskbarWidth(TovGui &) { return desktopPanel().bar.width(); }
-int tov_gui::DeskbarHeight(TovGui &) { return desktopPanel().bar.height(); }
-int tov_gui::DeskbarX(TovGui &) { return desktopPanel().bar.x(); }
-int tov_gui::DeskbarY(TovGui &) { return desktopPanel().bar.y(); }
-int tov_gui::DesktopWidth(TovGui &) { return screenGeometry().width(); }
-int tov_gui::DesktopHeight(TovGui &) { return screenGeometry().height(); }
-double tov_gui::ScrollbarWidth(TovGui &) { return 14; }
+int tov_gui::DeskbarPosition(TovGui &)
+{
+    return desktopPanel().position;
+}
+int tov_gui::DeskbarExpanded(TovGui &)
+{
+    return desktopPanel().expanded ? 1 : 0;
+}
+int tov_gui::DeskbarWidth(TovGui &)
+{
+    return desktopPanel().bar.width();
+}
+int tov_gui::DeskbarHeight(TovGui &)
+{
+    return desktopPanel().bar.height();
+}
+int tov_gui::DeskbarX(TovGui &)
+{
+    return desktopPanel().bar.x();
+}
+int tov_gui::DeskbarY(TovGui &)
+{
+    return desktopPanel().bar.y();
+}
+int tov_gui::DesktopWidth(TovGui &)
+{
+    return screenGeometry().width();
+}
+int tov_gui::DesktopHeight(TovGui &)
+{
+    return screenGeometry().height();
+}
+double tov_gui::ScrollbarWidth(TovGui &)
+{
+    return 14;
+}
 
 // The height of the first menu bar of any window, or -1 when no window has one.
 double tov_gui::MenuHeight(TovGui &gui)

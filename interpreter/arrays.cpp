@@ -18,7 +18,8 @@
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
 
-namespace {
+namespace
+{
 // Number of elements of an array (the product of its extents).
 long element_count(const array *arr)
 {
@@ -42,7 +43,8 @@ long element_count(const array *arr)
 // grant such a block lazily and end the process once it is touched, so it is refused here.
 double memory_limit()
 {
-    struct sysinfo info {};
+    struct sysinfo info {
+    };
     if (sysinfo(&info) != 0)
         return static_cast<double>(LONG_MAX / 2);
     return (static_cast<double>(info.totalram) + static_cast<double>(info.totalswap)) *
@@ -151,9 +153,13 @@ void create_arraylink(const char *name, int type, const char *sub)
 
 // array-reference [dimension] ARRAYDIMENSION / ARRAYSIZE. The empty name puts the command
 // on the subroutine's name chain, so its cached symbol is cleared with the locals.
-void create_query_array(int type) { add_command(type, ""); }
+void create_query_array(int type)
+{
+    add_command(type, "");
+}
 
-namespace {
+namespace
+{
 // Pops the DIM's indices into new extents, last source index first. False after a message.
 bool pop_extents(command *cmd, const array *old, double *extents, bool *grows)
 {
@@ -208,7 +214,8 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
             if (kind == 's')
                 static_cast<char **>(arr->elements)[to] = static_cast<char **>(old->elements)[off];
             else
-                static_cast<double *>(arr->elements)[to] = static_cast<double *>(old->elements)[off];
+                static_cast<double *>(arr->elements)[to] =
+                    static_cast<double *>(old->elements)[off];
         }
         std::free(old->elements);
         my_free(old);
@@ -261,7 +268,8 @@ void dim(command *cmd)
     sym->pointer = build_array(kind, cmd->args, extents, old);
 }
 
-namespace {
+namespace
+{
 // The array a DOARRAY works on, resolved on first use; null after a message.
 array *doarray_target(command *cmd)
 {
@@ -358,7 +366,8 @@ void doarray(command *cmd)
     }
 }
 
-namespace {
+namespace
+{
 // A user subroutine that a call argument `name()` stands for, when no array of that name
 // is in reach: such a PUSHARRAYREF calls it without arguments. Decided on first use.
 command *argument_call_target(command *cmd)

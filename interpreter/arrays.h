@@ -84,8 +84,7 @@ inline double *settled_number_element(const command *cmd, stackentry *last_index
 // The element the `count` indices address (index[i] is the i-th from the last source index
 // on), under the conditions of settled_number_element but before the marker and the
 // indices are pushed; else null.
-inline double *settled_number_element_of(const command *cmd, const double *index,
-                                         unsigned count)
+inline double *settled_number_element_of(const command *cmd, const double *index, unsigned count)
 {
     const array *arr = settled_number_array(cmd, static_cast<int>(count));
     if (!arr)

@@ -24,12 +24,13 @@ int error_count, warning_count, note_count, debug_count;
 char *string;
 char *errorstring;
 
-namespace {
+namespace
+{
 bool first_location = true;
 int lastline = -1;
 
-const char *const prefixes[] = {"---Fatal", "---Error", "---Info", "---Dump",
-                                "---Warning", "---Note", "---Debug"};
+const char *const prefixes[] = {"---Fatal",   "---Error", "---Info", "---Dump",
+                                "---Warning", "---Note",  "---Debug"};
 
 void count_message(int level)
 {
@@ -68,7 +69,8 @@ bool find_location(const char **file, int *line)
 }
 } // namespace
 
-namespace {
+namespace
+{
 #if defined(__SANITIZE_ADDRESS__)
 #define TOV_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -87,7 +89,8 @@ bool heap_limited;
 void limit_heap_to_memory()
 {
 #ifndef TOV_ADDRESS_SANITIZER
-    struct rlimit limit {};
+    struct rlimit limit {
+    };
     const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0 || getrlimit(RLIMIT_DATA, &limit) != 0 ||
         limit.rlim_cur != RLIM_INFINITY)
@@ -103,7 +106,8 @@ void limit_heap_to_memory()
 // tov was started with, not tov's own ceiling.
 commands_heap::commands_heap()
 {
-    struct rlimit limit {};
+    struct rlimit limit {
+    };
     if (heap_limited && getrlimit(RLIMIT_DATA, &limit) == 0) {
         saved = limit.rlim_cur;
         limit.rlim_cur = RLIM_INFINITY;
@@ -113,7 +117,8 @@ commands_heap::commands_heap()
 
 commands_heap::~commands_heap()
 {
-    struct rlimit limit {};
+    struct rlimit limit {
+    };
     if (lifted && getrlimit(RLIMIT_DATA, &limit) == 0) {
         limit.rlim_cur = saved;
         setrlimit(RLIMIT_DATA, &limit);
@@ -191,7 +196,8 @@ void errorf(int level, const char *format, ...)
     error(level, buffer);
 }
 
-namespace {
+namespace
+{
 // Appends the trace form of one stack entry to the buffer.
 void append_entry(char *buffer, std::size_t size, const stackentry *entry)
 {
@@ -280,7 +286,8 @@ void std_diag(const char *label, int type, const char *name)
     error(eDEBUG, trace);
 }
 
-namespace {
+namespace
+{
 const char *after_first_dot(const char *name)
 {
     const char *dot = std::strchr(name, '.');
@@ -408,7 +415,10 @@ void *my_malloc(std::size_t size)
     return memory;
 }
 
-void my_free(void *pointer) { std::free(pointer); }
+void my_free(void *pointer)
+{
+    std::free(pointer);
+}
 
 char *my_strndup(const char *text, std::size_t length)
 {
@@ -425,6 +435,12 @@ char *my_strdup(const char *text)
     return my_strndup(text, std::strlen(text));
 }
 
-const char *my_strerror(int errnum) { return std::strerror(errnum); }
+const char *my_strerror(int errnum)
+{
+    return std::strerror(errnum);
+}
 
-void leave_interpreter(int code) { throw interpreter_exit{code}; }
+void leave_interpreter(int code)
+{
+    throw interpreter_exit{code};
+}

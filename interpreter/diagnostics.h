@@ -22,14 +22,20 @@ void error(int level, const char *message);
 void error_with_line(int level, const char *message, int line);
 // Formats into `string` (cut at its size) and reports at the given level.
 void errorf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
-inline bool debugging() { return infolevel >= eDEBUG; }
+inline bool debugging()
+{
+    return infolevel >= eDEBUG;
+}
 // Plain mode, a debugging aid (TOV_PLAIN=1 in the environment): every command runs through
 // its routine and every routine takes its general path, as at the debug level but without
 // the trace, so that a result that differs from the normal run points at a fast path.
 extern bool plain_mode;
 // Whether the executor's inline forms, the fused runs and the routines' shortcuts may be
 // taken: neither the trace nor plain mode is on.
-inline bool fast_paths() { return !plain_mode && infolevel < eDEBUG; }
+inline bool fast_paths()
+{
+    return !plain_mode && infolevel < eDEBUG;
+}
 
 void std_diag(const char *label, int type, const char *name);
 void dump_sub(bool short_form);
@@ -59,14 +65,15 @@ struct interpreter_exit {
 
 // While alive, the heap ceiling tov sets for itself is lifted, so that a shell command
 // started meanwhile runs with the limits tov itself was given.
-class commands_heap {
-public:
+class commands_heap
+{
+  public:
     commands_heap();
     ~commands_heap();
     commands_heap(const commands_heap &) = delete;
     commands_heap &operator=(const commands_heap &) = delete;
 
-private:
+  private:
     unsigned long long saved = 0;
     bool lifted = false;
 };

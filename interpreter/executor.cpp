@@ -23,7 +23,8 @@ int print_docu, hold_docu;
 volatile std::sig_atomic_t signal_arrived;
 long long step_budget;
 
-namespace {
+namespace
+{
 
 // Commands are handed out from fixed-size blocks, so their addresses never move.
 constexpr std::size_t ARENA_BLOCK = 4096;
@@ -119,7 +120,8 @@ command *add_command(int type, const char *name)
     return cmd;
 }
 
-namespace {
+namespace
+{
 
 // Pauses the documentation listing until the user presses RETURN.
 void wait_for_return(const char *prompt)
@@ -161,9 +163,13 @@ void report_not_implemented(int type)
            printable_name(type + 1));
 }
 
-void not_implemented(command *cmd) { report_not_implemented(cmd->type); }
+void not_implemented(command *cmd)
+{
+    report_not_implemented(cmd->type);
+}
 
-namespace {
+namespace
+{
 void report_outcome()
 {
     if (errorlevel == eERROR)
@@ -253,7 +259,8 @@ void resetskiponce(command *cmd)
     }
 }
 
-namespace {
+namespace
+{
 const char *signal_message(int sig)
 {
     switch (sig) {
@@ -281,7 +288,10 @@ void signal_handler(int sig)
     signal_arrived = sig;
 }
 
-const char *signal_text(int sig) { return signal_message(sig); }
+const char *signal_text(int sig)
+{
+    return signal_message(sig);
+}
 
 void raise_signal_error()
 {

@@ -40,8 +40,7 @@ struct command {
 };
 
 // Program states and end reasons.
-constexpr int psINITIALIZING = 0, psINITIALIZED = 1, psCOMPILING = 2, psRUNNING = 3,
-              psFINISHED = 4;
+constexpr int psINITIALIZING = 0, psINITIALIZED = 1, psCOMPILING = 2, psRUNNING = 3, psFINISHED = 4;
 constexpr int erNONE = 0, erERROR = 1, erEXIT = 2, erEND = 3;
 
 extern command *cmdroot, *cmdhead, *current, *lastcmd, *lastref;

@@ -20,7 +20,8 @@ command *labelroot, *labelhead;
 int labelcount;
 int in_loop;
 
-namespace {
+namespace
+{
 // The first label-like command of each name, per kind, so that resolving a jump costs no
 // walk of the whole label chain (compiling 100,000 lines creates that many labels).
 std::unordered_map<std::string, command *> first_label, first_sub, first_link;
@@ -28,9 +29,15 @@ std::unordered_map<std::string, command *> first_label, first_sub, first_link;
 std::vector<int> switch_ids;
 int switch_counter;
 
-bool is_generated(const char *name) { return std::strncmp(name, "***", 3) == 0; }
+bool is_generated(const char *name)
+{
+    return std::strncmp(name, "***", 3) == 0;
+}
 
-const char *label_name(const command *cmd) { return static_cast<const char *>(cmd->pointer); }
+const char *label_name(const command *cmd)
+{
+    return static_cast<const char *>(cmd->pointer);
+}
 
 // Compares two qualified names without their subroutine suffix.
 bool same_bare_name(const char *a, const char *b)
@@ -46,8 +53,14 @@ command *find_in(const std::unordered_map<std::string, command *> &index, const 
 }
 
 // Decodes the minor and major values of a BREAK_MARK.
-int mark_minor(const command *cmd) { return (cmd->tag & 15) - 2; }
-int mark_major(const command *cmd) { return ((cmd->tag >> 4) & 15) - 2; }
+int mark_minor(const command *cmd)
+{
+    return (cmd->tag & 15) - 2;
+}
+int mark_major(const command *cmd)
+{
+    return ((cmd->tag >> 4) & 15) - 2;
+}
 
 // Removes entries below the top `keep` ones down to the nearest switch mark (included) or,
 // with `to_return`, down to the nearest return address (excluded).
@@ -170,7 +183,8 @@ void create_gosub(const char *name)
     cmd->pointer = my_strdup(name);
 }
 
-namespace {
+namespace
+{
 void new_generated_name(char *buffer, std::size_t size)
 {
     std::snprintf(buffer, size, "***%d", labelcount++);
@@ -247,16 +261,26 @@ void create_clean_switch_mark(int keep, int to_return)
     cmd->tag = to_return;
 }
 
-void push_switch_id() { switch_ids.push_back(++switch_counter); }
+void push_switch_id()
+{
+    switch_ids.push_back(++switch_counter);
+}
 void pop_switch_id()
 {
     if (!switch_ids.empty())
         switch_ids.pop_back();
 }
-int get_switch_id() { return switch_ids.empty() ? 0 : switch_ids.back(); }
-int get_switch_depth() { return static_cast<int>(switch_ids.size()); }
+int get_switch_id()
+{
+    return switch_ids.empty() ? 0 : switch_ids.back();
+}
+int get_switch_depth()
+{
+    return static_cast<int>(switch_ids.size());
+}
 
-namespace {
+namespace
+{
 void check_switch_boundary(const command *jumper, const command *target)
 {
     const int t = target->switch_id, s = jumper->switch_id;
@@ -285,14 +309,16 @@ command *resolve_jump(command *cmd)
     }
     if (!target) {
         errorf(eERROR, "can't find %s '%s'%s", cmd->type == cCALL ? "subroutine" : "label",
-               strip(name ? name : ""), (name && std::strchr(name, '@')) ? " (not in this sub)" : "");
+               strip(name ? name : ""),
+               (name && std::strchr(name, '@')) ? " (not in this sub)" : "");
         return nullptr;
     }
     return target;
 }
 } // namespace
 
-namespace {
+namespace
+{
 // Every jump but a resolved GOSUB that runs without the jump budget (see jump).
 [[gnu::noinline]] void jump_slow(command *cmd)
 {
@@ -391,14 +417,17 @@ void push_switch_mark(command *)
 
 // Removes a SWITCH statement's entries down to its mark, or down to the return address,
 // keeping the top args entries. Advances.
-void clean_switch_mark(command *cmd) { remove_switch_entries(cmd->args, cmd->tag != 0); }
+void clean_switch_mark(command *cmd)
+{
+    remove_switch_entries(cmd->args, cmd->tag != 0);
+}
 
 // Marks the switch value as matched, so the following cases fall through. Advances.
 void next_case(command *)
 {
     stackentry *value = stackhead->next;
     value->type = (value->type == stSTRING || value->type == stSWITCH_STRING) ? stSWITCH_STRING
-                                                                             : stSWITCH_NUMBER;
+                                                                              : stSWITCH_NUMBER;
 }
 
 // BREAK leaves the innermost loop or switch, MINOR_BREAK goes to the next case section;
@@ -466,7 +495,10 @@ void mycontinue(command *cmd)
 }
 
 // END stops the run. Positions itself.
-void myend(command *) { endreason = erEND; }
+void myend(command *)
+{
+    endreason = erEND;
+}
 
 // EXIT pops the exit code (truncated toward zero) and stops the run. Positions itself.
 void myexit(command *)

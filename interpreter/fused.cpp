@@ -10,7 +10,8 @@
 #include "interpreter/flow.h"
 #include "interpreter/operations.h"
 
-namespace {
+namespace
+{
 
 // The longest list of commands of a run, and the most operations of all runs together
 // (64 MB of them).
@@ -19,7 +20,10 @@ constexpr std::size_t MAX_OPERATIONS = (std::size_t{64} << 20) / sizeof(fused_op
 
 using op_kind = fused_kind;
 
-bool is_binary(op_kind kind) { return kind < opBR_LT_S; }
+bool is_binary(op_kind kind)
+{
+    return kind < opBR_LT_S;
+}
 
 fused_form form_of(op_kind kind)
 {
@@ -52,7 +56,8 @@ const command *taker(const fused_op &op)
 
 fused_run fused_none, fused_cold;
 
-namespace {
+namespace
+{
 
 // Never destroyed while commands may point at them; freed with the command list.
 std::vector<std::unique_ptr<fused_run>> &runs = *new std::vector<std::unique_ptr<fused_run>>;
@@ -78,16 +83,35 @@ bool is_passive(int type)
 int pure_function(int function, op_kind *kind)
 {
     switch (function) {
-    case pfINT: *kind = opINT; return 1;
-    case pfFRAC: *kind = opFRAC; return 1;
-    case pfABS: *kind = opABS; return 1;
-    case pfSIG: *kind = opSIG; return 1;
-    case pfSQR: *kind = opSQR; return 1;
-    case pfSQRT: *kind = opSQRT; return 1;
-    case pfMOD: *kind = opMOD_S; return 2;
-    case pfMIN: *kind = opMIN_S; return 2;
-    case pfMAX: *kind = opMAX_S; return 2;
-    default: return 0;
+    case pfINT:
+        *kind = opINT;
+        return 1;
+    case pfFRAC:
+        *kind = opFRAC;
+        return 1;
+    case pfABS:
+        *kind = opABS;
+        return 1;
+    case pfSIG:
+        *kind = opSIG;
+        return 1;
+    case pfSQR:
+        *kind = opSQR;
+        return 1;
+    case pfSQRT:
+        *kind = opSQRT;
+        return 1;
+    case pfMOD:
+        *kind = opMOD_S;
+        return 2;
+    case pfMIN:
+        *kind = opMIN_S;
+        return 2;
+    case pfMAX:
+        *kind = opMAX_S;
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -95,20 +119,47 @@ int pure_function(int function, op_kind *kind)
 bool binary_of(int type, op_kind *base)
 {
     switch (type) {
-    case cDBLADD: *base = opADD_S; return true;
-    case cDBLMIN: *base = opSUB_S; return true;
-    case cDBLMUL: *base = opMUL_S; return true;
-    case cDBLDIV: *base = opDIV_S; return true;
-    case cDBLPOW: *base = opPOW_S; return true;
-    case cLT: *base = opLT_S; return true;
-    case cGT: *base = opGT_S; return true;
-    case cLE: *base = opLE_S; return true;
-    case cGE: *base = opGE_S; return true;
-    case cEQ: *base = opEQ_S; return true;
-    case cNE: *base = opNE_S; return true;
-    case cAND: *base = opAND_S; return true;
-    case cOR: *base = opOR_S; return true;
-    default: return false;
+    case cDBLADD:
+        *base = opADD_S;
+        return true;
+    case cDBLMIN:
+        *base = opSUB_S;
+        return true;
+    case cDBLMUL:
+        *base = opMUL_S;
+        return true;
+    case cDBLDIV:
+        *base = opDIV_S;
+        return true;
+    case cDBLPOW:
+        *base = opPOW_S;
+        return true;
+    case cLT:
+        *base = opLT_S;
+        return true;
+    case cGT:
+        *base = opGT_S;
+        return true;
+    case cLE:
+        *base = opLE_S;
+        return true;
+    case cGE:
+        *base = opGE_S;
+        return true;
+    case cEQ:
+        *base = opEQ_S;
+        return true;
+    case cNE:
+        *base = opNE_S;
+        return true;
+    case cAND:
+        *base = opAND_S;
+        return true;
+    case cOR:
+        *base = opOR_S;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -186,10 +237,14 @@ command *shortcut_end(command *shortcut)
     return nullptr;
 }
 
-inline unsigned bit(unsigned entry) { return 1u << entry; }
+inline unsigned bit(unsigned entry)
+{
+    return 1u << entry;
+}
 
 // Records the operations from a start on, tracking the simulated stack.
-class builder {
+class builder
+{
   public:
     explicit builder(fused_run &run) : run_(run) {}
 
@@ -419,9 +474,8 @@ class builder {
     void push_value(command *c, bool is_constant)
     {
         const bool spill = top_is_value();
-        fused_op &op = emit(is_constant ? (spill ? opPUSHK : opLOADK)
-                                        : (spill ? opPUSHV : opLOADV),
-                            c);
+        fused_op &op =
+            emit(is_constant ? (spill ? opPUSHK : opLOADK) : (spill ? opPUSHV : opLOADV), c);
         if (is_constant)
             op.constant = *static_cast<const double *>(c->pointer);
         op.slot = static_cast<unsigned char>(depth_ - (spill ? 1 : 0));
@@ -441,8 +495,8 @@ class builder {
             if (left && (left->kind == opLOADV || left->kind == opPUSHV) &&
                 left->cmd->next == push->cmd) {
                 const bool loaded = left->kind == opLOADV;
-                left->kind = with_form(base, loaded ? (constant ? fmLK : fmLV)
-                                                    : (constant ? fmPK : fmPV));
+                left->kind =
+                    with_form(base, loaded ? (constant ? fmLK : fmLV) : (constant ? fmPK : fmPV));
                 left->constant = push->constant;
                 run_.ops.pop_back();
             }
@@ -569,8 +623,7 @@ class builder {
         }
         if (!is_for_increment(increment->jump))
             return nullptr;
-        fused_op &op = fold_for_head(c) || fold_for_tail(c) ? run_.ops.back()
-                                                            : emit(opFOR_PASS, c);
+        fused_op &op = fold_for_head(c) || fold_for_tail(c) ? run_.ops.back() : emit(opFOR_PASS, c);
         op.aux = increment->jump->next;
         op.more[0] = op.aux->next->next;
         op.more[1] = op.more[0]->next;
@@ -591,8 +644,7 @@ class builder {
         const fused_op &start = run_.ops[n - 3], &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
         if (start.kind != opLOADK || start.depth != 0 ||
             (limit.kind != opPUSHK && limit.kind != opPUSHV) || step.kind != opPUSHK ||
-            start.cmd->next != limit.cmd || limit.cmd->next != step.cmd ||
-            step.cmd->next != skip)
+            start.cmd->next != limit.cmd || limit.cmd->next != step.cmd || step.cmd->next != skip)
             return false;
         fused_op pass = start;
         pass.kind = opFOR_FOLDED;

@@ -39,9 +39,11 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // operand a constant (K) or a variable (V) folded in, the left in the accumulator; or both
 // folded in, a variable loaded (L) or pushed (P) as the left operand and a constant or a
 // variable as the right one (LK, LV, PK, PV).
-#define FUSED_BINARY_OPS(X)                                                                    \
-    X(ADD) X(SUB) X(MUL) X(DIV) X(POW) X(MOD) X(MIN) X(MAX) X(AND) X(OR) X(LT) X(GT) X(LE)       \
+// clang-format off
+#define FUSED_BINARY_OPS(X)                                                                        \
+    X(ADD) X(SUB) X(MUL) X(DIV) X(POW) X(MOD) X(MIN) X(MAX) X(AND) X(OR) X(LT) X(GT) X(LE)        \
     X(GE) X(EQ) X(NE)
+// clang-format on
 // The comparisons that branch at once when a DECIDE takes their result, in the forms S, K,
 // V, LK and LV.
 #define FUSED_BRANCH_OPS(X) X(LT) X(GT) X(LE) X(GE) X(EQ) X(NE)
@@ -54,26 +56,28 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
 // see enter_call) and at a subroutine's exit (the value returned in the accumulator), and
 // the pass of a FOR loop.
-#define FUSED_OTHER_OPS(X)                                                                     \
-    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)    \
-    X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V) X(STORE_ELEMENT1_VK) \
-    X(STORE_ELEMENT1_VV) X(SHORT_AND)                                                           \
-    X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(RETURN) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
+// clang-format off
+#define FUSED_OTHER_OPS(X)                                                                         \
+    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)      \
+    X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V)                       \
+    X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END)    \
+    X(CALL) X(RETURN) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
+// clang-format on
 
 enum fused_kind : unsigned char {
-#define FUSED_FORMS(name)                                                                      \
-    op##name##_S, op##name##_K, op##name##_V, op##name##_LK, op##name##_LV, op##name##_PK,       \
+#define FUSED_FORMS(name)                                                                          \
+    op##name##_S, op##name##_K, op##name##_V, op##name##_LK, op##name##_LV, op##name##_PK,         \
         op##name##_PV,
     FUSED_BINARY_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
-#define FUSED_FORMS(name)                                                                      \
+#define FUSED_FORMS(name)                                                                          \
     opBR_##name##_S, opBR_##name##_K, opBR_##name##_V, opBR_##name##_LK, opBR_##name##_LV,
-    FUSED_BRANCH_OPS(FUSED_FORMS)
+        FUSED_BRANCH_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_KIND(name) op##name,
-    FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
+            FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
 #undef FUSED_KIND
-    NUM_FUSED_KINDS
+                NUM_FUSED_KINDS
 };
 
 // The forms of a binary operation and of a branch, as offsets from its S form.

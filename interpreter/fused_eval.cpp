@@ -12,7 +12,8 @@
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
 
-namespace {
+namespace
+{
 
 const void *const *published_handlers;
 
@@ -65,8 +66,7 @@ const void *const *published_handlers;
 
 // A folded operand of a FOR pass: the constant, or the variable's value when there is a
 // variable command; false while it is not resolved.
-[[gnu::always_inline]] inline bool folded_value(command *variable, double constant,
-                                                double *value)
+[[gnu::always_inline]] inline bool folded_value(command *variable, double constant, double *value)
 {
     if (!variable) {
         *value = constant;
@@ -147,189 +147,201 @@ const void *const *published_handlers;
 
 // The handlers' common steps. Each handler ends in the dispatch of the next operation, or
 // leaves the run with the command to go on with.
-#define NEXT_OP()                                                                              \
-    do {                                                                                       \
-        op++;                                                                                  \
-        goto *op->handler;                                                                     \
+#define NEXT_OP()                                                                                  \
+    do {                                                                                           \
+        op++;                                                                                      \
+        goto * op->handler;                                                                        \
     } while (0)
 // The folded operand of `op`: its constant, or its variable's value (failing at the push
 // while the variable is not resolved).
 #define OPERAND_K() (operand = op->constant)
-#define OPERAND_V()                                                                            \
-    do {                                                                                       \
-        if (!(sym = fused_variable(op->cmd)))                                                  \
-            goto fused_fail;                                                                   \
-        operand = sym->value;                                                                  \
+#define OPERAND_V()                                                                                \
+    do {                                                                                           \
+        if (!(sym = fused_variable(op->cmd)))                                                      \
+            goto fused_fail;                                                                       \
+        operand = sym->value;                                                                      \
     } while (0)
 // Both operands folded in: the left one a variable, the right one a constant or a variable
 // (failing at its push with the left one pushed).
-#define OPERANDS_LK()                                                                          \
-    do {                                                                                       \
-        if (!(sym = fused_variable(op->cmd)))                                                  \
-            goto fused_fail;                                                                   \
-        left = sym->value;                                                                     \
-        operand = op->constant;                                                                \
+#define OPERANDS_LK()                                                                              \
+    do {                                                                                           \
+        if (!(sym = fused_variable(op->cmd)))                                                      \
+            goto fused_fail;                                                                       \
+        left = sym->value;                                                                         \
+        operand = op->constant;                                                                    \
     } while (0)
-#define OPERANDS_LV()                                                                          \
-    do {                                                                                       \
-        if (!(sym = fused_variable(op->cmd)))                                                  \
-            goto fused_fail;                                                                   \
-        left = sym->value;                                                                     \
-        if (!(sym = fused_variable(op->cmd->next)))                                            \
-            goto fused_fail_left;                                                              \
-        operand = sym->value;                                                                  \
+#define OPERANDS_LV()                                                                              \
+    do {                                                                                           \
+        if (!(sym = fused_variable(op->cmd)))                                                      \
+            goto fused_fail;                                                                       \
+        left = sym->value;                                                                         \
+        if (!(sym = fused_variable(op->cmd->next)))                                                \
+            goto fused_fail_left;                                                                  \
+        operand = sym->value;                                                                      \
     } while (0)
 // A transfer: on inside the run, or out of it. A way that passes GOTOs leaves the run for
 // its first command when a signal is recorded, or when one of them would end the fuzz
 // driver's jump budget (that GOTO's routine then ends the run); a way that stays counts
 // them against the budget as their routines would.
-#define TAKE(exit)                                                                             \
-    do {                                                                                       \
-        const fused_exit &exit_ = (exit);                                                      \
-        if (exit_.direct) {                                                                    \
-            op = exit_.to;                                                                     \
-            goto *op->handler;                                                                 \
-        }                                                                                      \
-        bool held_ = false;                                                                    \
-        if (exit_.jumps && (signal_arrived || budgeted)) {                                     \
-            if (signal_arrived || step_budget <= exit_.jumps)                                  \
-                held_ = true;                                                                  \
-            else                                                                               \
-                step_budget -= exit_.jumps;                                                    \
-        }                                                                                      \
-        if (exit_.to && !held_) {                                                              \
-            op = exit_.to;                                                                     \
-            goto *op->handler;                                                                 \
-        }                                                                                      \
-        return held_ ? exit_.cmd : exit_.land;                                                 \
+#define TAKE(exit)                                                                                 \
+    do {                                                                                           \
+        const fused_exit &exit_ = (exit);                                                          \
+        if (exit_.direct) {                                                                        \
+            op = exit_.to;                                                                         \
+            goto * op->handler;                                                                    \
+        }                                                                                          \
+        bool held_ = false;                                                                        \
+        if (exit_.jumps && (signal_arrived || budgeted)) {                                         \
+            if (signal_arrived || step_budget <= exit_.jumps)                                      \
+                held_ = true;                                                                      \
+            else                                                                                   \
+                step_budget -= exit_.jumps;                                                        \
+        }                                                                                          \
+        if (exit_.to && !held_) {                                                                  \
+            op = exit_.to;                                                                         \
+            goto * op->handler;                                                                    \
+        }                                                                                          \
+        return held_ ? exit_.cmd : exit_.land;                                                     \
     } while (0)
 // A decided value: the way for true or the way for false.
-#define DECIDED(holds)                                                                         \
-    do {                                                                                       \
-        if (holds)                                                                             \
-            TAKE(op->out[1]);                                                                  \
-        TAKE(op->out[0]);                                                                      \
+#define DECIDED(holds)                                                                             \
+    do {                                                                                           \
+        if (holds)                                                                                 \
+            TAKE(op->out[1]);                                                                      \
+        TAKE(op->out[0]);                                                                          \
     } while (0)
 // A computed value into the accumulator, unless `bad` sends the command to its routine.
-#define COMPUTE(result, bad, fail)                                                             \
-    do {                                                                                       \
-        if (bad)                                                                               \
-            goto fail;                                                                         \
-        acc = (result);                                                                        \
-        NEXT_OP();                                                                             \
+#define COMPUTE(result, bad, fail)                                                                 \
+    do {                                                                                           \
+        if (bad)                                                                                   \
+            goto fail;                                                                             \
+        acc = (result);                                                                            \
+        NEXT_OP();                                                                                 \
     } while (0)
 // The seven forms of a binary operation. S: the left operand in the array, the right one
 // in the accumulator. K and V: the left in the accumulator, the right folded in; a failing
 // check then hands the operation's command the pushed operand. LK and LV: both folded in.
 // PK and PV: the same, with the accumulator going to the array first, under the pushed left
 // operand.
-#define BINARY(name, result, bad)                                                              \
-    f_##name##_S : {                                                                           \
-        const double x = fstack[op->slot], y = acc;                                            \
-        COMPUTE(result, bad, fused_fail);                                                      \
-    }                                                                                          \
-    f_##name##_K : {                                                                           \
-        const double x = acc, y = OPERAND_K();                                                 \
-        COMPUTE(result, bad, fused_fail_pushed);                                               \
-    }                                                                                          \
-    f_##name##_V : {                                                                           \
-        OPERAND_V();                                                                           \
-        const double x = acc, y = operand;                                                     \
-        COMPUTE(result, bad, fused_fail_pushed);                                               \
-    }                                                                                          \
-    f_##name##_LK : {                                                                          \
-        OPERANDS_LK();                                                                         \
-        const double x = left, y = operand;                                                    \
-        COMPUTE(result, bad, fused_fail_both);                                                 \
-    }                                                                                          \
-    f_##name##_LV : {                                                                          \
-        OPERANDS_LV();                                                                         \
-        const double x = left, y = operand;                                                    \
-        COMPUTE(result, bad, fused_fail_both);                                                 \
-    }                                                                                          \
-    f_##name##_PK : {                                                                          \
-        OPERANDS_LK();                                                                         \
-        const double x = left, y = operand;                                                    \
-        if (bad)                                                                               \
-            goto fused_fail_both;                                                              \
-        fstack[op->slot] = acc;                                                                \
-        COMPUTE(result, false, fused_fail_both);                                               \
-    }                                                                                          \
-    f_##name##_PV : {                                                                          \
-        OPERANDS_LV();                                                                         \
-        const double x = left, y = operand;                                                    \
-        if (bad)                                                                               \
-            goto fused_fail_both;                                                              \
-        fstack[op->slot] = acc;                                                                \
-        COMPUTE(result, false, fused_fail_both);                                               \
+#define BINARY(name, result, bad)                                                                  \
+    f_##name##_S:                                                                                  \
+    {                                                                                              \
+        const double x = fstack[op->slot], y = acc;                                                \
+        COMPUTE(result, bad, fused_fail);                                                          \
+    }                                                                                              \
+    f_##name##_K:                                                                                  \
+    {                                                                                              \
+        const double x = acc, y = OPERAND_K();                                                     \
+        COMPUTE(result, bad, fused_fail_pushed);                                                   \
+    }                                                                                              \
+    f_##name##_V:                                                                                  \
+    {                                                                                              \
+        OPERAND_V();                                                                               \
+        const double x = acc, y = operand;                                                         \
+        COMPUTE(result, bad, fused_fail_pushed);                                                   \
+    }                                                                                              \
+    f_##name##_LK:                                                                                 \
+    {                                                                                              \
+        OPERANDS_LK();                                                                             \
+        const double x = left, y = operand;                                                        \
+        COMPUTE(result, bad, fused_fail_both);                                                     \
+    }                                                                                              \
+    f_##name##_LV:                                                                                 \
+    {                                                                                              \
+        OPERANDS_LV();                                                                             \
+        const double x = left, y = operand;                                                        \
+        COMPUTE(result, bad, fused_fail_both);                                                     \
+    }                                                                                              \
+    f_##name##_PK:                                                                                 \
+    {                                                                                              \
+        OPERANDS_LK();                                                                             \
+        const double x = left, y = operand;                                                        \
+        if (bad)                                                                                   \
+            goto fused_fail_both;                                                                  \
+        fstack[op->slot] = acc;                                                                    \
+        COMPUTE(result, false, fused_fail_both);                                                   \
+    }                                                                                              \
+    f_##name##_PV:                                                                                 \
+    {                                                                                              \
+        OPERANDS_LV();                                                                             \
+        const double x = left, y = operand;                                                        \
+        if (bad)                                                                                   \
+            goto fused_fail_both;                                                                  \
+        fstack[op->slot] = acc;                                                                    \
+        COMPUTE(result, false, fused_fail_both);                                                   \
     }
 // A comparison whose result a DECIDE takes at once, in the forms S, K, V, LK and LV.
-#define BRANCH(name)                                                                           \
-    f_BR_##name##_S : {                                                                        \
-        const double x = fstack[op->slot], y = acc;                                            \
-        DECIDED(holds(c##name, x, y));                                                         \
-    }                                                                                          \
-    f_BR_##name##_K : {                                                                        \
-        const double x = acc, y = OPERAND_K();                                                 \
-        DECIDED(holds(c##name, x, y));                                                         \
-    }                                                                                          \
-    f_BR_##name##_V : {                                                                        \
-        OPERAND_V();                                                                           \
-        const double x = acc, y = operand;                                                     \
-        DECIDED(holds(c##name, x, y));                                                         \
-    }                                                                                          \
-    f_BR_##name##_LK : {                                                                       \
-        OPERANDS_LK();                                                                         \
-        const double x = left, y = operand;                                                    \
-        DECIDED(holds(c##name, x, y));                                                         \
-    }                                                                                          \
-    f_BR_##name##_LV : {                                                                       \
-        OPERANDS_LV();                                                                         \
-        const double x = left, y = operand;                                                    \
-        DECIDED(holds(c##name, x, y));                                                         \
+#define BRANCH(name)                                                                               \
+    f_BR_##name##_S:                                                                               \
+    {                                                                                              \
+        const double x = fstack[op->slot], y = acc;                                                \
+        DECIDED(holds(c##name, x, y));                                                             \
+    }                                                                                              \
+    f_BR_##name##_K:                                                                               \
+    {                                                                                              \
+        const double x = acc, y = OPERAND_K();                                                     \
+        DECIDED(holds(c##name, x, y));                                                             \
+    }                                                                                              \
+    f_BR_##name##_V:                                                                               \
+    {                                                                                              \
+        OPERAND_V();                                                                               \
+        const double x = acc, y = operand;                                                         \
+        DECIDED(holds(c##name, x, y));                                                             \
+    }                                                                                              \
+    f_BR_##name##_LK:                                                                              \
+    {                                                                                              \
+        OPERANDS_LK();                                                                             \
+        const double x = left, y = operand;                                                        \
+        DECIDED(holds(c##name, x, y));                                                             \
+    }                                                                                              \
+    f_BR_##name##_LV:                                                                              \
+    {                                                                                              \
+        OPERANDS_LV();                                                                             \
+        const double x = left, y = operand;                                                        \
+        DECIDED(holds(c##name, x, y));                                                             \
     }
 // A pure function of the accumulator.
-#define PURE(name)                                                                             \
-    f_##name : acc = pure_value(pf##name, acc);                                                \
+#define PURE(name)                                                                                 \
+    f_##name : acc = pure_value(pf##name, acc);                                                    \
     NEXT_OP();
 // An element stored: the rest of the stack is as the DOARRAY leaves it.
-#define STORE_INTO(element, value, fail)                                                       \
-    do {                                                                                       \
-        double *element_ = (element);                                                          \
-        if (!element_)                                                                         \
-            goto fail;                                                                         \
-        *element_ = (value);                                                                   \
-        if (op->reload)                                                                        \
-            acc = fstack[op->slot];                                                            \
-        NEXT_OP();                                                                             \
+#define STORE_INTO(element, value, fail)                                                           \
+    do {                                                                                           \
+        double *element_ = (element);                                                              \
+        if (!element_)                                                                             \
+            goto fail;                                                                             \
+        *element_ = (value);                                                                       \
+        if (op->reload)                                                                            \
+            acc = fstack[op->slot];                                                                \
+        NEXT_OP();                                                                                 \
     } while (0)
 // A command the run cannot take runs through its routine, after the entries before it and
 // the operands folded in that were pushed before it went to the value stack.
-#define HAND_OVER(resume, ...)                                                                 \
-    do {                                                                                       \
-        *failed = hand_over(op, fstack, acc, {__VA_ARGS__}, (resume));                         \
-        return nullptr;                                                                        \
+#define HAND_OVER(resume, ...)                                                                     \
+    do {                                                                                           \
+        *failed = hand_over(op, fstack, acc, {__VA_ARGS__}, (resume));                             \
+        return nullptr;                                                                            \
     } while (0)
 
 // The handlers' addresses, in the order of the kinds (fused.h).
-#define FUSED_FORMS(name)                                                                      \
-    &&f_##name##_S, &&f_##name##_K, &&f_##name##_V, &&f_##name##_LK, &&f_##name##_LV,            \
+#define FUSED_FORMS(name)                                                                          \
+    &&f_##name##_S, &&f_##name##_K, &&f_##name##_V, &&f_##name##_LK, &&f_##name##_LV,              \
         &&f_##name##_PK, &&f_##name##_PV,
-#define FUSED_BRANCH_FORMS(name)                                                               \
-    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK,                 \
-        &&f_BR_##name##_LV,
+#define FUSED_BRANCH_FORMS(name)                                                                   \
+    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK, &&f_BR_##name##_LV,
 #define FUSED_KIND(name) &&f_##name,
-#define FUSED_HANDLER_ADDRESSES                                                                \
-    FUSED_BINARY_OPS(FUSED_FORMS) FUSED_BRANCH_OPS(FUSED_BRANCH_FORMS)                         \
+#define FUSED_HANDLER_ADDRESSES                                                                    \
+    FUSED_BINARY_OPS(FUSED_FORMS)                                                                  \
+    FUSED_BRANCH_OPS(FUSED_BRANCH_FORMS)                                                           \
     FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
 // An element read into the accumulator, or `fail` when it is not settled.
-#define LOAD_FROM(element, fail)                                                               \
-    do {                                                                                       \
-        if (const double *element_ = (element)) {                                              \
-            acc = *element_;                                                                   \
-            NEXT_OP();                                                                         \
-        }                                                                                      \
-        goto fail;                                                                             \
+#define LOAD_FROM(element, fail)                                                                   \
+    do {                                                                                           \
+        if (const double *element_ = (element)) {                                                  \
+            acc = *element_;                                                                       \
+            NEXT_OP();                                                                             \
+        }                                                                                          \
+        goto fail;                                                                                 \
     } while (0)
 
 // Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
@@ -353,7 +365,7 @@ const void *const *published_handlers;
     double fstack[FUSED_MAX_DEPTH];
     const symbol *sym;
     command *next; // where a call or a return goes on
-    goto *op->handler;
+    goto * op->handler;
 f_LOADK:
     acc = op->constant;
     NEXT_OP();
@@ -407,7 +419,7 @@ f_ELEMENT1V:
     // The index variable's push folded in: the marker is on top before it.
     OPERAND_V();
     LOAD_FROM(settled_number_element_at(op->cmd->next, operand), fused_fail_pushed);
-f_STORE: {
+f_STORE : {
     symbol *target = fused_variable(op->cmd);
     STORE_INTO(target ? &target->value : nullptr, acc, fused_fail);
 }
@@ -448,7 +460,7 @@ shortcut_taken:
         goto fused_fail;
     acc = truth(acc) ? 1 : 0;
     op = op->target;
-    goto *op->handler;
+    goto * op->handler;
 f_DECIDE:
     // The entries below the decided value stay.
     if (op->depth > 1)
@@ -475,10 +487,10 @@ fused_go_on:
         current = next;
         op = first;
         acc = left = operand = 0;
-        goto *op->handler;
+        goto * op->handler;
     }
     return next;
-f_FOR_PASS: {
+f_FOR_PASS : {
     // At the jump back to a loop's head: start and limit in the array, the step in the
     // accumulator; `cmd` is the SKIPONCE.
     double v;
@@ -486,7 +498,7 @@ f_FOR_PASS: {
         goto fused_fail;
     DECIDED(for_goes_on(v, fstack[0], fstack[1], acc));
 }
-f_FOR_FOLDED: {
+f_FOR_FOLDED : {
     // The head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
     if (!folded_value(op->limit_var, op->limit, &operand))
         HAND_OVER(op->limit_var, op->start); // the start was pushed
@@ -495,7 +507,7 @@ f_FOR_FOLDED: {
         goto fused_fail_head;
     DECIDED(for_goes_on(v, op->start, operand, op->constant));
 }
-f_FOR_TAIL: {
+f_FOR_TAIL : {
     // The start computed before (in the accumulator), the limit and step folded in: `cmd`
     // is the limit's push, the step's follows, then the SKIPONCE.
     if (!folded_value(op->limit_var, op->limit, &left))

@@ -19,14 +19,42 @@
 #include "interpreter/subroutines.h"
 #include "interpreter/symbols.h"
 
-namespace {
+namespace
+{
 
 // The forms, by the kind of each type code.
 enum inline_kind : unsigned char {
-    ikROUTINE, ikSKIP, ikPUSHDBL, ikPUSHDBLSYM, ikPOPDBLSYM, ikDECIDE, ikPOP, ikPUSHFREE,
-    ikQGOTO, ikSKIPONCE, ikFORINCREMENT, ikFORCHECK, ikADD, ikMIN, ikMUL, ikDIV, ikLT, ikGT, ikLE,
-    ikGE, ikEQ, ikNE, ikDOARRAY, ikREQUIRE, ikSYMLIST, ikCLEARREFS, ikRETVAL, ikQCALL,
-    ikRET_FROM_FUN, ikQGOSUB, ikNUMPARAM
+    ikROUTINE,
+    ikSKIP,
+    ikPUSHDBL,
+    ikPUSHDBLSYM,
+    ikPOPDBLSYM,
+    ikDECIDE,
+    ikPOP,
+    ikPUSHFREE,
+    ikQGOTO,
+    ikSKIPONCE,
+    ikFORINCREMENT,
+    ikFORCHECK,
+    ikADD,
+    ikMIN,
+    ikMUL,
+    ikDIV,
+    ikLT,
+    ikGT,
+    ikLE,
+    ikGE,
+    ikEQ,
+    ikNE,
+    ikDOARRAY,
+    ikREQUIRE,
+    ikSYMLIST,
+    ikCLEARREFS,
+    ikRETVAL,
+    ikQCALL,
+    ikRET_FROM_FUN,
+    ikQGOSUB,
+    ikNUMPARAM
 };
 
 constexpr std::array<unsigned char, NUM_TYPECODES> make_inline_kinds()
@@ -385,42 +413,44 @@ FORM form_numparam(command *&cmd)
 } // namespace
 
 // Goes on at `to`, with the form of its type.
-#define NEXT(to)                                                                               \
-    do {                                                                                       \
-        cmd = (to);                                                                            \
-        current = cmd;                                                                         \
-        const unsigned type_ = static_cast<unsigned>(cmd->type);                               \
-        goto *forms[type_ < NUM_TYPECODES ? inline_kinds[type_] : unsigned{ikROUTINE}];        \
+#define NEXT(to)                                                                                   \
+    do {                                                                                           \
+        cmd = (to);                                                                                \
+        current = cmd;                                                                             \
+        const unsigned type_ = static_cast<unsigned>(cmd->type);                                   \
+        goto *forms[type_ < NUM_TYPECODES ? inline_kinds[type_] : unsigned{ikROUTINE}];            \
     } while (0)
 // A form, or the command's routine when the form does not take it.
-#define TAKE_FORM(form)                                                                        \
-    do {                                                                                       \
-        if (form(cmd))                                                                         \
-            NEXT(cmd);                                                                         \
-        goto routine;                                                                          \
+#define TAKE_FORM(form)                                                                            \
+    do {                                                                                           \
+        if (form(cmd))                                                                             \
+            NEXT(cmd);                                                                             \
+        goto routine;                                                                              \
     } while (0)
 // A fused run from `cmd`, when one starts there; a command it cannot take runs through
 // its routine.
-#define RUN_FUSED()                                                                            \
-    do {                                                                                       \
-        if (const fused_run *run_ = fused_run_at(cmd, fused_handlers)) {                       \
-            command *failed_ = nullptr;                                                        \
-            if (command *next_ = run_fused(run_->ops.data(), &failed_))                        \
-                NEXT(next_);                                                                   \
-            cmd = failed_;                                                                     \
-            current = cmd;                                                                     \
-            goto routine;                                                                      \
-        }                                                                                      \
+#define RUN_FUSED()                                                                                \
+    do {                                                                                           \
+        if (const fused_run *run_ = fused_run_at(cmd, fused_handlers)) {                           \
+            command *failed_ = nullptr;                                                            \
+            if (command *next_ = run_fused(run_->ops.data(), &failed_))                            \
+                NEXT(next_);                                                                       \
+            cmd = failed_;                                                                         \
+            current = cmd;                                                                         \
+            goto routine;                                                                          \
+        }                                                                                          \
     } while (0)
 
 void run_untraced()
 {
     static void *const forms[] = {
-        &&routine, &&do_skip, &&do_pushdbl, &&do_pushdblsym, &&do_popdblsym, &&do_decide,
-        &&do_pop, &&do_pushfree, &&do_qgoto, &&do_skiponce, &&do_forincrement, &&do_forcheck,
-        &&do_add, &&do_min, &&do_mul, &&do_div, &&do_lt, &&do_gt, &&do_le, &&do_ge, &&do_eq,
-        &&do_ne, &&do_doarray, &&do_require, &&do_symlist, &&do_clearrefs, &&do_retval,
-        &&do_qcall, &&do_ret_from_fun, &&do_qgosub, &&do_numparam,
+        &&routine,         &&do_skip,     &&do_pushdbl,  &&do_pushdblsym,   &&do_popdblsym,
+        &&do_decide,       &&do_pop,      &&do_pushfree, &&do_qgoto,        &&do_skiponce,
+        &&do_forincrement, &&do_forcheck, &&do_add,      &&do_min,          &&do_mul,
+        &&do_div,          &&do_lt,       &&do_gt,       &&do_le,           &&do_ge,
+        &&do_eq,           &&do_ne,       &&do_doarray,  &&do_require,      &&do_symlist,
+        &&do_clearrefs,    &&do_retval,   &&do_qcall,    &&do_ret_from_fun, &&do_qgosub,
+        &&do_numparam,
     };
     static_assert(sizeof forms / sizeof forms[0] == ikNUMPARAM + 1);
     const void *const *const fused_handlers = fused_handler_table();

@@ -19,7 +19,8 @@
 // unwinds as after any fatal error; another thread can not unwind through the toolkit, so
 // it prints the message and ends the process. The sanitizers bring their own allocator.
 #if !defined(__SANITIZE_ADDRESS__)
-namespace {
+namespace
+{
 [[noreturn]] void out_of_memory(std::size_t size)
 {
     if (tov_app && tov_app->OnInterpreterThread()) {
@@ -44,15 +45,34 @@ void *allocate(std::size_t size)
 }
 } // namespace
 
-void *operator new(std::size_t size) { return allocate(size); }
-void *operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void *memory) noexcept { std::free(memory); }
-void operator delete[](void *memory) noexcept { std::free(memory); }
-void operator delete(void *memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void *memory, std::size_t) noexcept { std::free(memory); }
+void *operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void *operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 #endif
 
-namespace {
+namespace
+{
 // A standard descriptor the process was started without is opened on /dev/null, so that
 // the first file the program opens never becomes its terminal output, input or diagnostics.
 // Read-only: output written there fails and is reported as a write error.

@@ -9,9 +9,13 @@
 #include "frontend/frontend.h"
 #include "interpreter/diagnostics.h"
 
-namespace {
+namespace
+{
 // Predefined variables keep their plain name, so that every file reaches the same one.
-bool is_predefined(const char *name) { return std::strcmp(name, "tovos$") == 0; }
+bool is_predefined(const char *name)
+{
+    return std::strcmp(name, "tovos$") == 0;
+}
 } // namespace
 
 const char *base_name(const char *path)

@@ -27,11 +27,17 @@ inline int to_int(double value)
 
 // Truth of a number for AND, OR and NOT: its truncation to an integer is not zero (a NaN
 // is false).
-inline bool truth(double v) { return to_int(v) != 0; }
+inline bool truth(double v)
+{
+    return to_int(v) != 0;
+}
 
 // A divisor of zero or a subnormal one has a message of its own (and gives the largest
 // double), so no fast path divides by it.
-inline bool divisor_too_small(double b) { return std::fabs(b) < DBL_MIN; }
+inline bool divisor_too_small(double b)
+{
+    return std::fabs(b) < DBL_MIN;
+}
 
 // 0 to a power of 0 or less, and a negative base to a power with a fraction, have no real
 // result. The exponent's fraction is tested on the double itself, so (-2)^1e10 is a real
@@ -86,19 +92,37 @@ inline bool for_goes_on(double v, double start, double limit, double step)
 }
 
 // The fraction, with the sign of x: frac(-1.25) is -0.25.
-inline double fn_frac(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
+inline double fn_frac(double x)
+{
+    return x >= 0 ? x - std::floor(x) : x + std::floor(-x);
+}
 
 // Toward zero.
-inline double fn_int(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
+inline double fn_int(double x)
+{
+    return x >= 0 ? std::floor(x) : -std::floor(-x);
+}
 
 // -1, 1, or 0 for zero and NaN.
-inline double fn_sig(double x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
+inline double fn_sig(double x)
+{
+    return x < 0 ? -1 : x > 0 ? 1 : 0;
+}
 
-inline double fn_sqr(double x) { return x * x; }
+inline double fn_sqr(double x)
+{
+    return x * x;
+}
 
 // The smaller and the larger of two numbers; with a NaN, the second and the first one.
-inline double fn_min(double a, double b) { return a > b ? b : a; }
-inline double fn_max(double a, double b) { return a > b ? a : b; }
+inline double fn_min(double a, double b)
+{
+    return a > b ? b : a;
+}
+inline double fn_max(double a, double b)
+{
+    return a > b ? a : b;
+}
 
 // The remainder of x / y with the sign of x; a divisor of 0 leaves x. fmod gives the exact
 // remainder even when the quotient does not fit an integer (mod(1e12, 7) is 1), which is
@@ -121,7 +145,16 @@ inline double fn_mod(double x, double y)
 // The numeric functions that cannot fail, as FUNCTION's creator marks them in the command's
 // `tag` for the fused runs: one argument (INT … SQRT) or two (MOD, MIN, MAX).
 enum pure_function : int {
-    pfNONE, pfINT, pfFRAC, pfABS, pfSIG, pfSQR, pfSQRT, pfMOD, pfMIN, pfMAX
+    pfNONE,
+    pfINT,
+    pfFRAC,
+    pfABS,
+    pfSIG,
+    pfSQR,
+    pfSQRT,
+    pfMOD,
+    pfMIN,
+    pfMAX
 };
 
 // The value of a pure function of one argument.

@@ -16,7 +16,8 @@
 #include "interpreter/symbols.h"
 #include "io/streams.h"
 
-namespace {
+namespace
+{
 // Entries above and below stackhead form one chain through `prev` from the root.
 void free_stack()
 {

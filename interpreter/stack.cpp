@@ -15,7 +15,8 @@
 stackentry *stackroot, *stackhead;
 stackentry *appending_entry;
 
-namespace {
+namespace
+{
 constexpr std::size_t DESC_SIZE = 50;
 
 stackentry *new_entry()
@@ -39,7 +40,8 @@ void init_stack()
     root->type = stROOT;
 }
 
-namespace {
+namespace
+{
 // my_malloc asks for these bytes more than it hands out; a grown string keeps the margin.
 constexpr std::size_t SLACK = 4;
 
@@ -141,7 +143,8 @@ void push_string(const char *text, std::size_t length)
     push_owned_string(copy, length);
 }
 
-namespace {
+namespace
+{
 [[noreturn]] void string_allocation_failed(std::size_t needed)
 {
     errorf(eFATAL, "Can't malloc %zu bytes of memory", needed);
@@ -175,7 +178,10 @@ char *pop_string_owned()
     return text ? text : my_strdup("");
 }
 
-stackentry *top_entry() { return stackhead->next; }
+stackentry *top_entry()
+{
+    return stackhead->next;
+}
 
 int stack_depth()
 {
@@ -228,7 +234,10 @@ void duplicate()
     push_number(value);
 }
 
-void pushname(const char *text) { push_string(text); }
+void pushname(const char *text)
+{
+    push_string(text);
+}
 
 // PUSHDBL carries its own copy of the constant.
 void create_pushdbl(double x)
@@ -247,10 +256,16 @@ void create_pushstr(const char *text)
 }
 
 // Pushes the carried number. Advances.
-void pushdbl(command *cmd) { push_number(*static_cast<const double *>(cmd->pointer)); }
+void pushdbl(command *cmd)
+{
+    push_number(*static_cast<const double *>(cmd->pointer));
+}
 
 // Pushes a fresh copy of the carried text. Advances.
-void pushstr(command *cmd) { push_string(static_cast<const char *>(cmd->pointer)); }
+void pushstr(command *cmd)
+{
+    push_string(static_cast<const char *>(cmd->pointer));
+}
 
 // Pushes the marker below the arguments of a call. Advances.
 void pushfree(command *)
@@ -260,8 +275,17 @@ void pushfree(command *)
 }
 
 // Drops the top entry, whatever its type. Advances.
-void pop_any(command *) { pop(stANY); }
+void pop_any(command *)
+{
+    pop(stANY);
+}
 
-void swap_cmd(command *) { swap(); }
+void swap_cmd(command *)
+{
+    swap();
+}
 
-void duplicate_cmd(command *) { duplicate(); }
+void duplicate_cmd(command *)
+{
+    duplicate();
+}

@@ -19,7 +19,7 @@ constexpr int NO_LENGTH = -1;
 
 struct stackentry {
     int type;
-    int length; // of a string entry's text in bytes, or NO_LENGTH; every push clears it
+    int length;       // of a string entry's text in bytes, or NO_LENGTH; every push clears it
     stackentry *prev; // towards the free end
     stackentry *next; // towards the root
     void *pointer;
@@ -100,7 +100,7 @@ inline void push_owned_string(char *text, std::size_t length)
     entry->length = static_cast<int>(length);
 }
 
-void push_string(const char *text); // pushes a copy
+void push_string(const char *text);                     // pushes a copy
 void push_string(const char *text, std::size_t length); // a copy of `length` bytes at text
 
 // A block for a string of `needed` bytes (the end byte included), as my_malloc gives it; a
@@ -118,9 +118,15 @@ extern stackentry *appending_entry;
 // my_malloc; `text` stays valid then.
 char *string_with_room(char *text, std::size_t needed, bool generous);
 
-inline double pop_number() { return pop(stNUMBER)->value; }
+inline double pop_number()
+{
+    return pop(stNUMBER)->value;
+}
 // The popped string, owned by the entry: valid until the next push.
-inline const char *pop_string() { return static_cast<const char *>(pop(stSTRING)->pointer); }
+inline const char *pop_string()
+{
+    return static_cast<const char *>(pop(stSTRING)->pointer);
+}
 // Takes the string away from the popped entry; the caller owns it.
 char *pop_string_owned();
 

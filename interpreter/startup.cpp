@@ -48,7 +48,8 @@ int tovargc;
 
 int (*startup_open_window_count)();
 
-namespace {
+namespace
+{
 FILE *main_file;
 // Timestamps of the summary. Durations are measured on a steady clock and truncated to
 // whole seconds, so a short run always reports 0 (differences of wall-clock seconds would
@@ -61,13 +62,12 @@ double whole_seconds(std::chrono::steady_clock::duration elapsed)
 }
 char library_default[LIBRARY_PATH_SIZE] = TOV_LIBRARY_DEFAULT;
 
-const char banner[] =
-    "\n"
-    "tov, the structured BASIC for the Linux desktop,\n"
-    "version 1.0, built for " TOV_BUILD_PLATFORM ".\n"
-    "Written by the tov developers; tov is free software,\n"
-    "type 'tov -licence' for the conditions of copying.\n"
-    "\n";
+const char banner[] = "\n"
+                      "tov, the structured BASIC for the Linux desktop,\n"
+                      "version 1.0, built for " TOV_BUILD_PLATFORM ".\n"
+                      "Written by the tov developers; tov is free software,\n"
+                      "type 'tov -licence' for the conditions of copying.\n"
+                      "\n";
 
 const char version_text[] =
     "tov 1.0, built for " TOV_BUILD_PLATFORM "\n"
@@ -149,7 +149,7 @@ void set_infolevel(const char *word)
     static const struct {
         const char *name;
         int level;
-    } levels[] = {{"debug", eDEBUG}, {"note", eNOTE}, {"warning", eWARNING},
+    } levels[] = {{"debug", eDEBUG}, {"note", eNOTE},   {"warning", eWARNING},
                   {"error", eERROR}, {"fatal", eFATAL}, {"bison", eDEBUG}};
     const std::size_t length = std::strlen(word);
     for (const auto &level : levels) {
@@ -238,7 +238,8 @@ std::vector<char *> split_words(int argc, char **argv)
         my_free(copy);
         copy = my_strdup(argv[1]);
         char *save = nullptr;
-        for (char *word = strtok_r(copy, " \t", &save); word; word = strtok_r(nullptr, " \t", &save))
+        for (char *word = strtok_r(copy, " \t", &save); word;
+             word = strtok_r(nullptr, " \t", &save))
             words.push_back(word);
     }
     for (int i = 2; i < argc; i++)
@@ -299,8 +300,8 @@ void compile_main_program()
         errorf(eINFO, "Successfully bound '%s' and '%s' into '%s'", interpreter_path,
                main_file_name, to_bind);
     else
-        errorf(eERROR, "could not bind '%s' and '%s' into '%s'", interpreter_path,
-               main_file_name, to_bind);
+        errorf(eERROR, "could not bind '%s' and '%s' into '%s'", interpreter_path, main_file_name,
+               to_bind);
     end_it();
 }
 
@@ -323,8 +324,8 @@ void run_or_report()
 void report_summary()
 {
     program_state = psFINISHED;
-    errorf(eNOTE, "%d debug(s), %d note(s), %d warning(s), %d error(s)", debug_count,
-           note_count, warning_count, error_count);
+    errorf(eNOTE, "%d debug(s), %d note(s), %d warning(s), %d error(s)", debug_count, note_count,
+           warning_count, error_count);
     execution_end = std::chrono::steady_clock::now();
     errorf(eNOTE, "compilation time %g second(s), execution %g",
            whole_seconds(compilation_end - compilation_start),
@@ -395,7 +396,8 @@ void do_help(const char *word)
     }
 }
 
-namespace {
+namespace
+{
 // The program's name on the desktop: a bound program's command name, else the main file's
 // base name without ".tov"; a program typed in or given by -execute is "tov".
 std::string program_name(const char *command)
@@ -444,7 +446,8 @@ void parse_arguments(int argc, char **argv)
         open_main(explicit_program ? nullptr : main_file, explicit_program, main_file_name);
 }
 
-namespace {
+namespace
+{
 // TOV_PLAIN set to anything but "" or "0" asks for plain mode.
 bool plain_mode_requested()
 {

@@ -19,7 +19,8 @@
 
 command *firstref;
 
-namespace {
+namespace
+{
 // The DOCU commands in creation order, chained through nextlabel.
 command *docu_first, *docu_last;
 int docu_count;
@@ -67,7 +68,10 @@ void begin_sub_chain()
     firstref = add_command(cCLEARREFS, "");
 }
 
-void end_sub_chain() { lastref = nullptr; }
+void end_sub_chain()
+{
+    lastref = nullptr;
+}
 
 // CLEARREFS (chained to the opening one) POPSYMLIST RETVAL RET_FROM_FUN.
 void create_sub_return(int supplied, int kind)
@@ -202,7 +206,8 @@ void reshufflestack(stackentry *ret)
     }
 }
 
-namespace {
+namespace
+{
 const char *required_name(int type)
 {
     switch (type) {
@@ -308,8 +313,8 @@ void compile(command *cmd)
     // and a blank line in it does not end it as it would end typed-in input.
     // The text belongs to the file of the COMPILE: a library reaches what it compiled under
     // its own names, and diagnostics name the file and line of the COMPILE.
-    const int saved_line = yylineno, saved_level = include_stack_ptr, saved_interactive = interactive,
-              saved_inlib = inlib;
+    const int saved_line = yylineno, saved_level = include_stack_ptr,
+              saved_interactive = interactive, saved_inlib = inlib;
     libfile *saved_lib = currlib;
     if (cmd->lib)
         currlib = cmd->lib;

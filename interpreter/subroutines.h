@@ -69,8 +69,7 @@ inline void push_call_return(command *cmd)
 // is_plain_exit), returning the number `value`: it takes the entry of the call's address
 // `ret`, which is on top once the value is off the stack, as RETVAL and RET_FROM_FUN leave
 // it. Returns the command after the call.
-[[gnu::always_inline]] inline command *return_number(command *clear, stackentry *ret,
-                                                     double value)
+[[gnu::always_inline]] inline command *return_number(command *clear, stackentry *ret, double value)
 {
     clear_refs_collected(clear);
     if (!close_planned_list())

@@ -23,8 +23,12 @@ long call_depth, max_call_depth = DEFAULT_MAX_CALL_DEPTH;
 symbol **local_index;
 unsigned local_index_size;
 
-namespace {
-const char *array_suffix(int type) { return type == syARRAY ? "()" : ""; }
+namespace
+{
+const char *array_suffix(int type)
+{
+    return type == syARRAY ? "()" : "";
+}
 
 // Every name gets a number on its first lookup; symbols and commands keep it, so that
 // finding a name in a list compares numbers instead of strings. The table holds its own
@@ -73,7 +77,10 @@ inline void index_local(symbol *sym)
     local_index[key] = sym;
 }
 
-bool indexed_type(int type) { return type >= 0 && type <= syARRAY; }
+bool indexed_type(int type)
+{
+    return type >= 0 && type <= syARRAY;
+}
 
 void append_symbol(symstack *list, symbol *sym)
 {
@@ -122,7 +129,8 @@ int name_key(const char *name)
 
 symbol_spares spare_records;
 
-namespace {
+namespace
+{
 
 // A fresh symbol of the given name and key. A recycled record that held the same name
 // keeps it; the pool hands records out in the order their list had them, so a call gets
@@ -200,7 +208,8 @@ symbol *create_symbol(int type, const char *name)
     return new_symbol(type, name, name_key(name));
 }
 
-namespace {
+namespace
+{
 [[gnu::noinline]] void report_local(const char *name, int type)
 {
     errorf(eDEBUG, "created local symbol %s%s", name, array_suffix(type));
@@ -240,7 +249,8 @@ symbol *get_sym(const char *name, int type, int mode)
     return get_sym_key(name, name_key(name), type, mode);
 }
 
-namespace {
+namespace
+{
 // The innermost list's symbol of that key and type, if any.
 inline symbol *find_in_list(const symstack *list, int key, int type)
 {
@@ -329,7 +339,8 @@ void link_symbols(symbol *sym, symbol *target)
         errorf(eDEBUG, "linking symbol '%s' to '%s'", sym->name, target->name);
 }
 
-namespace {
+namespace
+{
 // The global list of a new run: names get new numbers, so recycled records forget theirs.
 [[gnu::noinline]] void start_run(symstack *list)
 {
@@ -438,7 +449,8 @@ const char *symbol_string(const symbol *sym)
     return sym->pointer ? static_cast<const char *>(sym->pointer) : "";
 }
 
-namespace {
+namespace
+{
 // The symbol a variable command refers to, found (or created globally) on first use.
 // The command keeps its name's number in `tag`.
 int command_key(command *cmd, const char *name)
@@ -469,7 +481,10 @@ symbol *cached_symbol(command *cmd, int type)
 } // namespace
 
 // Pushes the variable's value. Advances.
-void pushdblsym(command *cmd) { push_number(cached_symbol(cmd, syNUMBER)->value); }
+void pushdblsym(command *cmd)
+{
+    push_number(cached_symbol(cmd, syNUMBER)->value);
+}
 
 // Pops a number into the variable. Advances.
 void popdblsym(command *cmd)
@@ -517,10 +532,17 @@ void pushstrptr(command *cmd)
     entry->pointer = sym->pointer;
 }
 
-void pushsymlist_cmd(command *) { pushsymlist(); }
-void popsymlist_cmd(command *) { popsymlist(); }
+void pushsymlist_cmd(command *)
+{
+    pushsymlist();
+}
+void popsymlist_cmd(command *)
+{
+    popsymlist();
+}
 
-namespace {
+namespace
+{
 // Commands that are named but never cache a symbol: calls, declarations and the chain's
 // start. A FUNCTION_OR_ARRAY becomes a call on its first run when a subroutine of its name
 // exists, and subroutines are never removed; without one yet it may become an array access.
@@ -569,7 +591,10 @@ void create_makestatic(const char *name, int type)
     cmd->args = type;
 }
 
-void create_numparam() { add_command(cNUMPARAM, nullptr); }
+void create_numparam()
+{
+    add_command(cNUMPARAM, nullptr);
+}
 
 // Creates a local variable, refusing a second one of the same name. Advances.
 void makelocal(command *cmd)
@@ -577,9 +602,10 @@ void makelocal(command *cmd)
     if (!cmd->name)
         return;
     const int key = command_key(cmd, cmd->name);
-    const bool defined = symhead != symroot && fast_paths()
-                             ? find_local(key, cmd->args) != nullptr
-                             : get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL) != nullptr;
+    const bool defined =
+        symhead != symroot && fast_paths()
+            ? find_local(key, cmd->args) != nullptr
+            : get_sym_key(cmd->name, key, cmd->args, amSEARCH_VERY_LOCAL) != nullptr;
     if (defined) {
         errorf(eERROR, "local variable '%s' already defined within this subroutine",
                strip(cmd->name));
@@ -621,7 +647,8 @@ int count_args(bool skip_top)
     return -1;
 }
 
-namespace {
+namespace
+{
 // The parameter commands after a NUMPARAM, looked at once and kept in its args as
 // 1 + 2 * n + closed: the first n parameters are each REQUIRE t, MAKELOCAL x, then
 // POPDBLSYM x for a number or POPSTRSYM x for a string, their names all different (and no
@@ -697,7 +724,8 @@ void take_parameters(command *cmd, int shape)
 // Whatever their types: count_args gives a negative count when an argument is no number.
 // The qualified name is built once and kept in the command. With the fast paths on it runs
 // the parameter commands after it too (take_parameters) and advances past them.
-namespace {
+namespace
+{
 [[gnu::noinline]] void name_numparams(command *cmd)
 {
     char name[LIBRARY_PATH_SIZE + 16];
@@ -754,7 +782,8 @@ call_plan::~call_plan()
         my_free(c.blocks);
 }
 
-namespace {
+namespace
+{
 // The plan of an entry of the planned shape (see call_plan), or null.
 std::unique_ptr<call_plan> make_plan(command *entry)
 {
@@ -807,7 +836,8 @@ call_plan *plan_call(command *entry)
     return result;
 }
 
-namespace {
+namespace
+{
 // Chunks start small, since most subroutines never nest deeply, and grow to this many blocks.
 constexpr std::size_t FIRST_CHUNK_BLOCKS = 8, LAST_CHUNK_BLOCKS = 8192;
 
@@ -853,9 +883,9 @@ void next_record_chunk(call_plan *plan)
 {
     const std::size_t index = plan->base ? plan->in_use + 1 : 0;
     if (index == plan->chunks.size()) {
-        const std::size_t count =
-            index == 0 ? FIRST_CHUNK_BLOCKS
-                       : std::min(2 * plan->chunks.back().count, LAST_CHUNK_BLOCKS);
+        const std::size_t count = index == 0
+                                      ? FIRST_CHUNK_BLOCKS
+                                      : std::min(2 * plan->chunks.back().count, LAST_CHUNK_BLOCKS);
         plan->chunks.push_back({new_record_chunk(plan, count), count});
     }
     use_record_chunk(plan, index, false);

@@ -55,14 +55,14 @@ extern symstack *symroot, *symhead;
 // same names in the same order, so each call takes them as one block of records made for
 // this subroutine, names in place, and gives the block back when its list is popped.
 struct call_plan {
-    int params;              // the parameters; a block holds params + 1 records
-    bool numbers_only;       // no string parameter
-    std::vector<int> kinds;  // the records' types: syNUMBER or sySTRING
-    std::vector<int> keys;   // the name numbers of numparams and the parameters
+    int params;                      // the parameters; a block holds params + 1 records
+    bool numbers_only;               // no string parameter
+    std::vector<int> kinds;          // the records' types: syNUMBER or sySTRING
+    std::vector<int> keys;           // the name numbers of numparams and the parameters
     std::vector<const char *> names; // theirs, kept by the entry commands
-    command *clear;          // the opening CLEARREFS
-    command *numparam;       // where an allocation failure is reported
-    command *body;           // the command after the marker's POP
+    command *clear;                  // the opening CLEARREFS
+    command *numparam;               // where an allocation failure is reported
+    command *body;                   // the command after the marker's POP
     // The blocks of the calls under way, one after the other in chunks made once: calls
     // nest, so blocks are given back in the reverse order of their taking, and a call takes
     // the next block of the chunk in use (`top`, up to `end`). A chunk (its records linked

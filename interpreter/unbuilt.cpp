@@ -4,16 +4,20 @@
 #include "interpreter/executor.h"
 #include "interpreter/routines.h"
 
-namespace {
+namespace
+{
 void unavailable(const command *cmd)
 {
-    errorf(eERROR, "Command %s (%d) is not available in this build", explanation[cmd->type], cmd->type);
+    errorf(eERROR, "Command %s (%d) is not available in this build", explanation[cmd->type],
+           cmd->type);
 }
 } // namespace
 
-
 // The user-interface statements.
-void gui_bitmapdrag(command *cmd) { unavailable(cmd); }
+void gui_bitmapdrag(command *cmd)
+{
+    unavailable(cmd);
+}
 
 // Temporary stand-ins for function values that their topics (system, streams, print,
 // screen, user interface) do not define yet; each topic deletes its lines when it does.

@@ -24,7 +24,8 @@
 
 int read_controls;
 
-namespace {
+namespace
+{
 // Kind of the item printed last: 'd' number, 's' string, 'n' newline, 't' tab.
 char last_printed = 0;
 // Set when anything is written to the terminal, cleared when a new line is read.
@@ -36,7 +37,10 @@ char linebuffer[LINEBUFFER_SIZE];
 std::size_t line_length, currchar;
 bool line_continues;
 
-bool terminal_selected() { return currstr == STDIO_STREAM || currstr == -STDIO_STREAM; }
+bool terminal_selected()
+{
+    return currstr == STDIO_STREAM || currstr == -STDIO_STREAM;
+}
 
 // Waits until the file has input (or its end) to read, looking every 100 ms whether a
 // signal is to end the run: the signal may have been taken by another thread, so the read
@@ -99,7 +103,10 @@ bool readline()
     return line_length > 0;
 }
 
-bool is_control(int c) { return (c < 32 || c == 127) && c != ' ' && c != '\t' && c != '\n'; }
+bool is_control(int c)
+{
+    return (c < 32 || c == 127) && c != ' ' && c != '\t' && c != '\n';
+}
 
 // One character of the selected input, 0 for the end of the line or of the input. Terminal
 // input reads a new line only at the start of an item (new_item) or when the current line
@@ -144,7 +151,10 @@ void backchar(int c)
     }
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_blank(int c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // True when one of the n bytes at p is dropped on input: a zero byte, or a control
 // character unless read_controls is set. Without a branch per byte the loop is vectorised.
@@ -153,8 +163,8 @@ bool has_dropped_bytes(const unsigned char *p, std::size_t n)
     unsigned char found = 0;
 #if defined(__SSE2__)
     // 16 bytes at a time: a byte is at most 31 when the unsigned minimum with 31 is itself.
-    const __m128i limit = _mm_set1_epi8(31), tab = _mm_set1_epi8('\t'),
-                  del = _mm_set1_epi8(127), zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi8(31), tab = _mm_set1_epi8('\t'), del = _mm_set1_epi8(127),
+                  zero = _mm_setzero_si128();
     __m128i hits = zero;
     for (; n >= 16; p += 16, n -= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -385,9 +395,15 @@ void onestring(const char *text)
 }
 
 // Writes the carried text to the selected stream and flushes it. Advances.
-void onestring(command *cmd) { onestring(static_cast<const char *>(cmd->pointer)); }
+void onestring(command *cmd)
+{
+    onestring(static_cast<const char *>(cmd->pointer));
+}
 
-void note_terminal_output() { prompted = true; }
+void note_terminal_output()
+{
+    prompted = true;
+}
 
 void init_print()
 {
@@ -447,7 +463,8 @@ bool terminal_input_ended()
     return false;
 }
 
-namespace {
+namespace
+{
 int hex_value(int c)
 {
     if (c >= '0' && c <= '9')

@@ -14,7 +14,8 @@
 #include "io/print.h"
 #include "io/streams.h"
 
-namespace {
+namespace
+{
 // Set by CLEAR SCREEN.
 bool curinized;
 
@@ -49,7 +50,10 @@ bool screen_string_header(const char *text)
 }
 } // namespace
 
-bool screen_was_initialised() { return curinized; }
+bool screen_was_initialised()
+{
+    return curinized;
+}
 
 void program_done_prompt()
 {
@@ -108,15 +112,16 @@ char *fn_getchar(double x1, double y1, double x2, double y2)
     if (top > bottom)
         std::swap(top, bottom);
     const long long width = right - left + 1, height = bottom - top + 1;
-    if (width > MAX_SCREEN_CELLS || height > MAX_SCREEN_CELLS || width * height > MAX_SCREEN_CELLS) {
+    if (width > MAX_SCREEN_CELLS || height > MAX_SCREEN_CELLS ||
+        width * height > MAX_SCREEN_CELLS) {
         errorf(eERROR, "screen region of %lld x %lld cells is too large", width, height);
         return my_strdup("");
     }
     const std::size_t cell = sizeof BLANK_CELL - 1;
     const std::size_t size = static_cast<std::size_t>(width * height) * cell + 32;
     char *result = static_cast<char *>(my_malloc(size));
-    std::size_t used = static_cast<std::size_t>(
-        std::snprintf(result, size, "%lld,%lld:", width, height));
+    std::size_t used =
+        static_cast<std::size_t>(std::snprintf(result, size, "%lld,%lld:", width, height));
     for (long long i = 0; i < width * height; i++) {
         std::memcpy(result + used, BLANK_CELL, cell);
         used += cell;

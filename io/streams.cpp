@@ -25,7 +25,8 @@ FILE *cinstr, *coutstr;
 int oldstream = STDIO_STREAM;
 int errorcode;
 
-namespace {
+namespace
+{
 // Set once a write to standard output has failed, so the failure is reported only once.
 bool stdout_failed;
 
@@ -100,8 +101,7 @@ bool close_stream(int n)
     if (flush_failed)
         errno = flush_errno;
     if (writing && (had_error || flush_failed || closed != 0)) {
-        errorf(eERROR, "could not write to stream %d: %s", n,
-               my_strerror(errno ? errno : EIO));
+        errorf(eERROR, "could not write to stream %d: %s", n, my_strerror(errno ? errno : EIO));
         return false;
     }
     return true;
@@ -137,7 +137,8 @@ void init_streams()
     errorcode = seNONE;
     stdout_failed = false;
     init_print();
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = ignore_sigpipe;
     sigemptyset(&action.sa_mask);
     sigaction(SIGPIPE, &action, nullptr);
@@ -154,9 +155,15 @@ void flush_streams()
     }
 }
 
-void sync_streams() { std::fflush(nullptr); }
+void sync_streams()
+{
+    std::fflush(nullptr);
+}
 
-int stream_number(double value) { return to_int(value); }
+int stream_number(double value)
+{
+    return to_int(value);
+}
 
 bool badstream(int n, int code)
 {

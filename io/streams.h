@@ -18,8 +18,7 @@ constexpr int smCLOSED = 0, smREAD = 1, smWRITE = 2, smSTDIN = 3;
 
 // Stream error codes of OPEN and SEEK, readable with peek("error").
 constexpr int seNONE = 0, seINUSE = 2, seBADMODE = 3, seCANTOPEN = 4, seTOOMANY = 5,
-              seBADNUMBER = 9, seCANTSEEK = 10, seNOTOPEN = 11, seBADSEEKMODE = 12,
-              seCANTREAD = 13;
+              seBADNUMBER = 9, seCANTSEEK = 10, seNOTOPEN = 11, seBADSEEKMODE = 12, seCANTREAD = 13;
 
 extern FILE *streams[STREAM_TABLE_SIZE];
 extern int stream_modes[STREAM_TABLE_SIZE];

@@ -27,16 +27,17 @@
 #include "packaging/embedded.h"
 #include "packaging/places.h"
 
-namespace {
+namespace
+{
 // The trailer: "\nend\n", "rem %08d\n", "rem <marker>\n".
 constexpr char END_LINE[] = "\nend\n";
 constexpr std::size_t END_LENGTH = sizeof END_LINE - 1;
-constexpr std::size_t COUNT_LENGTH = 13;                       // "rem 00000137\n"
-constexpr std::size_t MARKER_LENGTH = 4 + sizeof BIND_MAGIC;   // "rem " marker "\n"
+constexpr std::size_t COUNT_LENGTH = 13;                     // "rem 00000137\n"
+constexpr std::size_t MARKER_LENGTH = 4 + sizeof BIND_MAGIC; // "rem " marker "\n"
 constexpr std::size_t TRAILER_LENGTH = END_LENGTH + COUNT_LENGTH + MARKER_LENGTH;
-constexpr long MAX_BOUND_COUNT = 99999999;                     // what eight digits can say
+constexpr long MAX_BOUND_COUNT = 99999999; // what eight digits can say
 
-char *bound_text; // the source block of a bound executable, read at start-up
+char *bound_text;      // the source block of a bound executable, read at start-up
 long executable_bytes; // the length of the executable part of the running file
 
 bool readable_file(const char *path)
@@ -56,8 +57,7 @@ bool readable_file(const char *path)
 // Reads exactly `length` bytes at `offset`; false on a short read.
 bool read_at(FILE *file, long offset, char *buffer, std::size_t length)
 {
-    return std::fseek(file, offset, SEEK_SET) == 0 &&
-           std::fread(buffer, 1, length, file) == length;
+    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, length, file) == length;
 }
 
 // What the trailer of a file of `size` bytes says: the length of its source block, or
@@ -124,7 +124,7 @@ bool read_trailer(FILE *file, const char *path)
 // earlier one is the importer's own line and does nothing. A pre-pass over the section
 // with the scanner counts the imports of each name.
 struct import_plan {
-    bool counting = false;    // the pre-pass is running
+    bool counting = false; // the pre-pass is running
     std::map<std::string, int> total, seen;
 } plan;
 
@@ -151,7 +151,8 @@ void free_token_value(int token)
 
 void count_bound_imports(const char *text)
 {
-    const int saved[] = {infolevel, errorlevel, error_count, warning_count, note_count, debug_count};
+    const int saved[] = {infolevel,     errorlevel, error_count,
+                         warning_count, note_count, debug_count};
     infolevel = -1; // the real pass reports whatever the scanner finds
     void *buffer = lexer_buffer_for_string(text);
     lexer_switch_to(buffer);
@@ -340,7 +341,8 @@ char *find_interpreter(const char *name)
     std::vector<char> candidate;
     while (path && *path) {
         const char *colon = std::strchr(path, ':');
-        const std::size_t length = colon ? static_cast<std::size_t>(colon - path) : std::strlen(path);
+        const std::size_t length =
+            colon ? static_cast<std::size_t>(colon - path) : std::strlen(path);
         // An empty element means the current directory.
         const char *dir = length ? path : ".";
         const std::size_t dir_length = length ? length : 1;
@@ -392,9 +394,15 @@ int isbound()
     return bound ? 1 : 0;
 }
 
-const char *bound_program_text() { return bound_text; }
+const char *bound_program_text()
+{
+    return bound_text;
+}
 
-long executable_length() { return executable_bytes; }
+long executable_length()
+{
+    return executable_bytes;
+}
 
 void open_bound_main(const char *text, const char *name)
 {
@@ -419,7 +427,8 @@ bound_import classify_bound_import(const char *name)
     return bound_import::section;
 }
 
-namespace {
+namespace
+{
 // The executable part of a bound program: the base made for it at build time (the
 // interpreter without debug information, carrying the GUI library), else, with a warning,
 // the running interpreter itself.
@@ -427,8 +436,10 @@ std::string bind_base()
 {
     std::string base = bind_base_path();
     if (base.empty()) {
-        errorf(eWARNING, "%s was not found beside the interpreter: the bound program is a copy "
-               "of '%s' and needs an installed GUI library", BIND_BASE_NAME, interpreter_path);
+        errorf(eWARNING,
+               "%s was not found beside the interpreter: the bound program is a copy "
+               "of '%s' and needs an installed GUI library",
+               BIND_BASE_NAME, interpreter_path);
         base = interpreter_path;
     }
     return base;
@@ -463,7 +474,8 @@ void bind_program(command *)
     my_free(output);
 }
 
-namespace {
+namespace
+{
 constexpr std::size_t SIGNATURE_HEAD = 1024; // the bytes of a program searched for MIMETYPE
 
 // The main program of a bound file starts after these import lines.

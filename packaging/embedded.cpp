@@ -7,7 +7,8 @@
 
 #include "interpreter/diagnostics.h"
 
-namespace {
+namespace
+{
 const embedded_program_block *registered;
 
 // Inflation state, kept between the reads of one delivery.
@@ -34,9 +35,15 @@ int damaged(const char *what)
 }
 } // namespace
 
-void register_embedded_program(const embedded_program_block *block) { registered = block; }
+void register_embedded_program(const embedded_program_block *block)
+{
+    registered = block;
+}
 
-const embedded_program_block *embedded_program() { return registered; }
+const embedded_program_block *embedded_program()
+{
+    return registered;
+}
 
 std::size_t embedded_program_head(char *buffer, std::size_t size)
 {

@@ -30,7 +30,8 @@
 #define TOV_LIBRARY_RELDIR "../lib/tov"
 #endif
 
-namespace {
+namespace
+{
 bool is_directory(const std::string &path)
 {
     struct stat info;
@@ -40,7 +41,8 @@ bool is_directory(const std::string &path)
 bool is_readable_file(const std::string &path)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), R_OK) == 0;
 }
 
 // The directory DIR/RELATIVE, or RELATIVE itself when it is absolute.
@@ -206,7 +208,8 @@ int carried_gui_library()
         end = fstat(fd, &info) == 0 ? static_cast<long>(info.st_size) : 0;
     }
     const long length = carried_length(fd, end);
-    const int memory = length > 0 ? copy_to_memory_file(fd, end - CARRIED_FOOTER_LENGTH - length, length) : -1;
+    const int memory =
+        length > 0 ? copy_to_memory_file(fd, end - CARRIED_FOOTER_LENGTH - length, length) : -1;
     close(fd);
     return memory;
 }

@@ -23,9 +23,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 // The image reader refuses pictures above this size too (platform/Images.cpp).
 constexpr long long BITMAP_LIMIT_BYTES = 512LL << 20;
 constexpr long long SIDE_LIMIT = 65535;
@@ -56,10 +58,24 @@ QByteArray targa(const QImage &image)
     const int width = image.width(), height = image.height();
     QByteArray out;
     out.reserve(18 + width * height * 4 + 26);
-    const char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                             static_cast<char>(width & 0xff), static_cast<char>(width >> 8),
-                             static_cast<char>(height & 0xff), static_cast<char>(height >> 8),
-                             32, 0x28};
+    const char header[18] = {0,
+                             0,
+                             2,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             static_cast<char>(width & 0xff),
+                             static_cast<char>(width >> 8),
+                             static_cast<char>(height & 0xff),
+                             static_cast<char>(height >> 8),
+                             32,
+                             0x28};
     out.append(header, sizeof header);
     QByteArray row(width * 4, '\0');
     for (int y = 0; y < height; y++) {
@@ -141,7 +157,8 @@ mode_t creationMask()
     if (status.open(QIODevice::ReadOnly))
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("Umask:"))
-                return static_cast<mode_t>(std::strtol(line.mid(6).trimmed().constData(), nullptr, 8));
+                return static_cast<mode_t>(
+                    std::strtol(line.mid(6).trimmed().constData(), nullptr, 8));
     return 022;
 }
 
@@ -152,7 +169,8 @@ bool replaceFile(const std::string &target, const QByteArray &bytes, const struc
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = directory + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
+    std::string temporary =
+        directory + (slash == std::string::npos ? "/." : ".") + base + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return writeInPlace(target, bytes, false);
@@ -176,8 +194,8 @@ void prepareIconTheme()
         return;
     prepared = true;
     QStringList paths = QIcon::themeSearchPaths();
-    for (const QString &folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons",
-                                                           QStandardPaths::LocateDirectory))
+    for (const QString &folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory))
         if (!paths.contains(folder))
             paths << folder;
     QIcon::setThemeSearchPaths(paths);
@@ -224,11 +242,12 @@ std::optional<QImage> newBitmap(long long width, long long height)
     if (bytes < PAGE_BYTES) {
         image = QImage(w, h, QImage::Format_ARGB32);
     } else {
-        void *memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void *memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory == MAP_FAILED)
             return std::nullopt;
-        image = QImage(static_cast<uchar *>(memory), w, h, w * 4, QImage::Format_ARGB32, unmapPixels,
-                       new Mapping{memory, bytes});
+        image = QImage(static_cast<uchar *>(memory), w, h, w * 4, QImage::Format_ARGB32,
+                       unmapPixels, new Mapping{memory, bytes});
     }
     if (image.isNull())
         return std::nullopt;
@@ -243,7 +262,8 @@ bool saveImage(const QImage &image, const std::string &path, ImageFormat format)
     const std::optional<QByteArray> bytes = encode(image, format);
     if (!bytes)
         return false;
-    struct stat seen {};
+    struct stat seen {
+    };
     if (::stat(path.c_str(), &seen) != 0)
         return replaceFile(path, *bytes, nullptr);
     if (S_ISDIR(seen.st_mode))
@@ -263,7 +283,8 @@ bool readScreen(QImage &into, int x, int y)
     const QRect wanted = QRect(QPoint(x, y), into.size()) & QRect(QPoint(0, 0), screen->size());
     if (wanted.isEmpty())
         return true;
-    const QPixmap shot = screen->grabWindow(0, wanted.x(), wanted.y(), wanted.width(), wanted.height());
+    const QPixmap shot =
+        screen->grabWindow(0, wanted.x(), wanted.y(), wanted.width(), wanted.height());
     if (shot.isNull())
         return false;
     QImage image = shot.toImage().convertToFormat(QImage::Format_ARGB32);

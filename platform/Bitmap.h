@@ -10,7 +10,8 @@
 
 #include "platform/Export.h"
 
-namespace platform {
+namespace platform
+{
 
 // The file formats a bitmap is written in.
 enum class ImageFormat { png, jpeg, tga, tiff, ppm, bmp };

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 constexpr double COORDINATE_LIMIT = 1.0e6;
 constexpr const char *FRAME = "tovFrame", *FOLLOW = "tovFollow", *ORIGIN = "tovOrigin";
 
@@ -45,7 +47,10 @@ QRect pixels(const QRectF &frame)
     return QRect(left, top, std::clamp(width, 0, MAX_SIZE), std::clamp(height, 0, MAX_SIZE));
 }
 
-void setFrame(QWidget *widget, const QRectF &rect) { widget->setProperty(FRAME, rect); }
+void setFrame(QWidget *widget, const QRectF &rect)
+{
+    widget->setProperty(FRAME, rect);
+}
 
 QRectF frame(const QWidget *widget)
 {
@@ -56,7 +61,10 @@ QRectF frame(const QWidget *widget)
     return QRectF(g.left(), g.top(), g.width() - 1, g.height() - 1);
 }
 
-void setFollowMode(QWidget *widget, std::uint32_t mode) { widget->setProperty(FOLLOW, mode); }
+void setFollowMode(QWidget *widget, std::uint32_t mode)
+{
+    widget->setProperty(FOLLOW, mode);
+}
 
 std::uint32_t followMode(const QWidget *widget)
 {

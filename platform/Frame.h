@@ -10,7 +10,8 @@
 
 #include "platform/Constants.h"
 
-namespace platform {
+namespace platform
+{
 
 // A coordinate as the toolkit gets it: single precision, NaN as 0, and kept within a range
 // that every painter and window system handles.

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QGuiApplication>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 // The sizes of tov's icon in the library's resources.
 constexpr int TOV_ICON_SIZES[] = {16, 32, 48, 128};
 
@@ -23,7 +25,8 @@ QIcon tovIcon()
 // An install moved to another prefix keeps its icons in share/icons beside bin/.
 void searchIconsBesideExecutable()
 {
-    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/icons");
+    const QString beside =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/icons");
     QStringList paths = QIcon::themeSearchPaths();
     if (!paths.contains(beside) && QDir(beside).exists()) {
         paths.prepend(beside);

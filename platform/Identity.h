@@ -7,7 +7,8 @@
 
 #include "platform/Export.h"
 
-namespace platform {
+namespace platform
+{
 
 // Names the running application `desktopId` (its windows' class, WM_CLASS on X11 whose
 // instance Qt takes from the program's argv[0], and its desktop file name, the app id on

@@ -9,9 +9,11 @@
 #include <array>
 #include <cstring>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 // The reader refuses pictures that would take more than this many megabytes, so that a
 // header claiming 100,000 x 100,000 pixels allocates nothing.
 constexpr int ALLOCATION_LIMIT_MB = 512;
@@ -71,7 +73,8 @@ QString openable(const std::string &name, const std::string &applicationDirector
 }
 } // namespace
 
-QImage loadImage(const std::string &name, const std::string &applicationDirectory, ImageLoad *outcome)
+QImage loadImage(const std::string &name, const std::string &applicationDirectory,
+                 ImageLoad *outcome)
 {
     auto report = [&](ImageLoad value) {
         if (outcome)
@@ -106,7 +109,8 @@ QImage loadImage(const std::string &name, const std::string &applicationDirector
     // The reader's limit holds for the picture as the file stores it; a gray or paletted
     // picture within it could still need four times as much once converted to 32 bits.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(ALLOCATION_LIMIT_MB) << 20) {
+    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(ALLOCATION_LIMIT_MB)
+                                                                         << 20) {
         report(ImageLoad::notAnImage);
         return QImage();
     }

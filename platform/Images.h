@@ -8,7 +8,8 @@
 
 #include "platform/Export.h"
 
-namespace platform {
+namespace platform
+{
 
 enum class ImageLoad { loaded, cannotOpen, notAnImage };
 

@@ -18,7 +18,8 @@
 
 #include "platform/Frame.h"
 
-namespace platform {
+namespace platform
+{
 
 QBrush patternBrush(const Pattern &pattern, QColor high, QColor low, DrawingMode mode)
 {
@@ -84,9 +85,15 @@ QColor tintColor(QColor colour, double factor)
     return QColor(tint(colour.red()), tint(colour.green()), tint(colour.blue()), colour.alpha());
 }
 
-QFont plainFont() { return QApplication::font(); }
+QFont plainFont()
+{
+    return QApplication::font();
+}
 
-QFont fixedFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+QFont fixedFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
 
 QFont boldFont()
 {
@@ -160,7 +167,8 @@ void View::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-namespace {
+namespace
+{
 // Where the label starts, and the room kept free of the border line on each side of it.
 constexpr int CAPTION_LEFT = 8, CAPTION_PADDING = 2;
 } // namespace
@@ -169,7 +177,8 @@ constexpr int CAPTION_LEFT = 8, CAPTION_PADDING = 2;
 // its own, so the border gap and the inner view show through around the letters. It is as
 // tall as the letters' ink (accents above capitals can reach past the font's ascent) and
 // never less than a line. Clicks go through to the inner view.
-class BoxCaption : public QWidget {
+class BoxCaption : public QWidget
+{
   public:
     explicit BoxCaption(QGroupBox *box) : QWidget(box)
     {
@@ -214,7 +223,10 @@ Box::Box(const QString &label, int border)
     placeCaption();
 }
 
-void Box::placeCaption() { caption->place(fontMetrics(), title()); }
+void Box::placeCaption()
+{
+    caption->place(fontMetrics(), title());
+}
 
 void Box::resizeEvent(QResizeEvent *event)
 {

@@ -17,7 +17,8 @@
 #include <utility>
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 
 // Eight rows of eight pixels, most significant bit leftmost; a set bit takes the high
 // colour, a clear bit the low colour.
@@ -45,7 +46,10 @@ constexpr int B_PANEL_BACKGROUND_COLOR = 1, B_PANEL_TEXT_COLOR = 10, B_PANEL_LIN
 // the default light palette they are the panel background and black.
 QColor defaultViewColor();
 QColor defaultHighColor();
-inline QColor defaultLowColor() { return defaultViewColor(); }
+inline QColor defaultLowColor()
+{
+    return defaultViewColor();
+}
 // A colour lightened (factor below 1, 0 is white) or darkened (above 1, 2 is black).
 QColor tintColor(QColor colour, double factor);
 
@@ -77,7 +81,8 @@ struct TOV_EXPORT MouseRecord {
 };
 
 // Every widget that keeps a mouse record derives from this as well.
-class TOV_EXPORT MouseTracked {
+class TOV_EXPORT MouseTracked
+{
   public:
     virtual ~MouseTracked() = default;
     MouseRecord mouse;
@@ -86,7 +91,8 @@ class TOV_EXPORT MouseTracked {
 // A Qt control that keeps a mouse record: the base of every control of the GUI
 // (Tracked<QPushButton>, Tracked<QListWidget>, ...). The events still reach the control, but
 // never its parent view: a click on a control is not a click on the view.
-template <typename Control> class Tracked : public Control, public MouseTracked {
+template <typename Control> class Tracked : public Control, public MouseTracked
+{
   public:
     template <typename... Arguments>
     explicit Tracked(Arguments &&...arguments) : Control(std::forward<Arguments>(arguments)...)
@@ -125,7 +131,8 @@ template <typename Control> class Tracked : public Control, public MouseTracked 
     }
 };
 
-class TOV_EXPORT View : public QWidget, public MouseTracked {
+class TOV_EXPORT View : public QWidget, public MouseTracked
+{
   public:
     explicit View(QWidget *parent = nullptr);
 
@@ -147,7 +154,8 @@ class BoxCaption;
 // that stays above the inner view, so a label taller than the room the inner view leaves
 // above itself is never clipped. Its children follow its resizing by their modes, as a
 // view's do.
-class TOV_EXPORT Box : public QGroupBox {
+class TOV_EXPORT Box : public QGroupBox
+{
   public:
     Box(const QString &label, int border);
     int border() const { return borderStyle; }

@@ -11,7 +11,8 @@
 
 #include "platform/Frame.h"
 
-namespace platform {
+namespace platform
+{
 
 Window::Window() : QWidget(nullptr)
 {

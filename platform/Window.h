@@ -9,9 +9,11 @@
 #include <QWidget>
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 
-class TOV_EXPORT Window : public QWidget {
+class TOV_EXPORT Window : public QWidget
+{
   public:
     Window();
 

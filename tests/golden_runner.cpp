@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A runaway program is stopped once one of its outputs passes this size.
 constexpr std::size_t MAX_OUTPUT = 64u << 20;
@@ -39,7 +40,7 @@ struct outcome {
     std::string out, err;
     bool timed_out = false;
     bool overflowed = false; // more output than MAX_OUTPUT: the program was stopped
-    int status = 0; // exit status, or the signal number when signalled
+    int status = 0;          // exit status, or the signal number when signalled
     bool signalled = false;
 };
 
@@ -112,9 +113,10 @@ expectations parse_program(const std::string &program, const std::string &source
         const std::string where = program + ":" + std::to_string(number);
         // The first marker on a line counts; markers inside string literals are not
         // distinguished, so test programs keep "// expect" out of their strings.
-        static const char *const markers[] = {"// expect:",  "// expect-stderr:",
-                                              "// expect-status:", "// stdin:",
-                                              "// options:", "// args:", "// env:"};
+        static const char *const markers[] = {
+            "// expect:", "// expect-stderr:", "// expect-status:",
+            "// stdin:",  "// options:",       "// args:",
+            "// env:"};
         std::size_t best = std::string::npos;
         int which = -1;
         for (int m = 0; m < 7; m++) {
@@ -190,12 +192,15 @@ void load_sidecars(expectations &ex, const std::string &program)
     }
 }
 
-void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_nonblocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // Runs TOV [options] BASENAME [args] in DIRECTORY; kills the whole process group when the
 // time limit passes.
-outcome run_program(const std::string &tov, const std::string &directory,
-                    const std::string &base, const expectations &ex, int timeout_seconds)
+outcome run_program(const std::string &tov, const std::string &directory, const std::string &base,
+                    const expectations &ex, int timeout_seconds)
 {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
@@ -268,7 +273,8 @@ outcome run_program(const std::string &tov, const std::string &directory,
         if (exited && ((out_fd < 0 && err_fd < 0) ||
                        clock::now() - exit_time > std::chrono::milliseconds(250)))
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             break;

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
-OutlineList::OutlineList() { root.level = -1; }
+OutlineList::OutlineList()
+{
+    root.level = -1;
+}
 
 OutlineNode *OutlineList::At(long index) const
 {

@@ -30,7 +30,8 @@ struct OutlineNode {
     std::vector<OutlineNode *> children;
 };
 
-class TOV_EXPORT OutlineList {
+class TOV_EXPORT OutlineList
+{
   public:
     OutlineList();
     OutlineList(const OutlineList &) = delete;

@@ -11,7 +11,8 @@
 #include <cmath>
 #include <map>
 
-namespace {
+namespace
+{
 constexpr const char *HEADER = "tov print settings 1";
 // Far more than any settings file: a larger file is not one.
 constexpr qint64 MAXIMUM_SIZE = 64 * 1024;
@@ -46,12 +47,16 @@ std::string unescaped(const std::string &value)
     return out;
 }
 
-std::string number(double value) { return QString::number(value, 'g', 12).toStdString(); }
+std::string number(double value)
+{
+    return QString::number(value, 'g', 12).toStdString();
+}
 
 // The numbers of a value, exactly `count` of them, each finite.
 bool numbers(const std::string &value, int count, double *out)
 {
-    const QStringList words = QString::fromStdString(value).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words =
+        QString::fromStdString(value).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() != count)
         return false;
     for (int i = 0; i < count; i++) {
@@ -95,7 +100,8 @@ bool takeValues(const std::map<std::string, std::string> &values, PrintSettings 
     value("output", s.output);
     value("paper", s.paper);
     std::string size, orientation, margins, pages = "0 0";
-    if (!value("paper-size", size) || !value("orientation", orientation) || !value("margins", margins))
+    if (!value("paper-size", size) || !value("orientation", orientation) ||
+        !value("margins", margins))
         return false;
     value("pages", pages);
     double paper[2], edges[4], range[2];
@@ -161,7 +167,8 @@ bool writePrintSettings(const std::string &path, const PrintSettings &settings)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const std::string text = formatPrintSettings(settings);
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+        static_cast<qint64>(text.size())) {
         file.cancelWriting();
         return false;
     }

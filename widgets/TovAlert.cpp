@@ -6,16 +6,22 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 // The desktop's four standard icons stand for the four types in their order.
 QMessageBox::Icon iconOf(int type)
 {
     switch (type) {
-    case TovAlert::B_INFO_ALERT: return QMessageBox::Information;
-    case TovAlert::B_IDEA_ALERT: return QMessageBox::Question;
-    case TovAlert::B_WARNING_ALERT: return QMessageBox::Warning;
-    case TovAlert::B_STOP_ALERT: return QMessageBox::Critical;
-    default: return QMessageBox::NoIcon;
+    case TovAlert::B_INFO_ALERT:
+        return QMessageBox::Information;
+    case TovAlert::B_IDEA_ALERT:
+        return QMessageBox::Question;
+    case TovAlert::B_WARNING_ALERT:
+        return QMessageBox::Warning;
+    case TovAlert::B_STOP_ALERT:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 } // namespace
@@ -55,4 +61,7 @@ void TovAlert::keyPressEvent(QKeyEvent *event)
 
 // The message box would refuse to close without an escape button; the alert closes and
 // answers 0.
-void TovAlert::closeEvent(QCloseEvent *event) { QDialog::closeEvent(event); }
+void TovAlert::closeEvent(QCloseEvent *event)
+{
+    QDialog::closeEvent(event);
+}

@@ -6,11 +6,17 @@
 #include <QMessageBox>
 #include <QStringList>
 
-class TovAlert : public QMessageBox {
+class TovAlert : public QMessageBox
+{
   public:
     // The types, with the values of the platform the programs were written for.
-    enum Type { B_EMPTY_ALERT = 0, B_INFO_ALERT = 1, B_IDEA_ALERT = 2, B_WARNING_ALERT = 3,
-                B_STOP_ALERT = 4 };
+    enum Type {
+        B_EMPTY_ALERT = 0,
+        B_INFO_ALERT = 1,
+        B_IDEA_ALERT = 2,
+        B_WARNING_ALERT = 3,
+        B_STOP_ALERT = 4
+    };
 
     // `buttons` are the labels, left to right; the last one is the default (Enter).
     TovAlert(const QString &text, const QStringList &buttons, int type);

@@ -7,7 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-namespace {
+namespace
+{
 // The window reads a two-state control's value from this property (its queue text says
 // "ON|" only for 1).
 constexpr const char *VALUE = "tovValue";
@@ -19,7 +20,10 @@ TovButton::TovButton(const QString &label) : Tracked(literalLabel(label))
     connect(this, &QPushButton::clicked, this, [this] { invoke(this, "TVbu"); });
 }
 
-void TovButton::SetLabel(const QString &label) { setText(literalLabel(label)); }
+void TovButton::SetLabel(const QString &label)
+{
+    setText(literalLabel(label));
+}
 
 TovPictureButton::TovPictureButton(Behaviour behaviour, Pictures shown)
     : kind(behaviour), pictures(std::move(shown))
@@ -46,7 +50,10 @@ void TovPictureButton::SetValue(int newValue)
     update();
 }
 
-void TovPictureButton::SetLabel(const QString &label) { setText(label); }
+void TovPictureButton::SetLabel(const QString &label)
+{
+    setText(label);
+}
 
 QSize TovPictureButton::sizeHint() const
 {
@@ -87,7 +94,10 @@ void TovCheckBox::SetValue(int newValue)
     setChecked(value != 0);
 }
 
-void TovCheckBox::SetLabel(const QString &label) { setText(literalLabel(label)); }
+void TovCheckBox::SetLabel(const QString &label)
+{
+    setText(literalLabel(label));
+}
 
 TovRadioButton::TovRadioButton(const QString &label) : Tracked(literalLabel(label))
 {
@@ -121,4 +131,7 @@ void TovRadioButton::SetValue(int value)
         own->setExclusive(true);
 }
 
-void TovRadioButton::SetLabel(const QString &label) { setText(literalLabel(label)); }
+void TovRadioButton::SetLabel(const QString &label)
+{
+    setText(literalLabel(label));
+}

@@ -15,7 +15,8 @@
 #include "widgets/TovControl.h"
 
 // BUTTON: queues "id|" when clicked.
-class TOV_EXPORT TovButton : public platform::Tracked<QPushButton>, public TovControl {
+class TOV_EXPORT TovButton : public platform::Tracked<QPushButton>, public TovControl
+{
   public:
     explicit TovButton(const QString &label);
     void SetLabel(const QString &label) override;
@@ -25,7 +26,8 @@ class TOV_EXPORT TovButton : public platform::Tracked<QPushButton>, public TovCo
 // shows its "on" picture while it is held down and queues "id|"; a two-state button keeps
 // an integer value like a check box (any value but 0 shows "on"; a click sets 0 or 1) and
 // queues "id:ON|" or "id:OFF|". The pictures are scaled smoothly to the button's size.
-class TOV_EXPORT TovPictureButton : public platform::Tracked<QAbstractButton>, public TovControl {
+class TOV_EXPORT TovPictureButton : public platform::Tracked<QAbstractButton>, public TovControl
+{
   public:
     enum class Behaviour { oneState, twoState };
     struct Pictures {
@@ -53,7 +55,8 @@ class TOV_EXPORT TovPictureButton : public platform::Tracked<QAbstractButton>, p
 // CHECKBOX: an integer value as the platform's check boxes keep it (CHECKBOX SET may give
 // 2): any value but 0 shows the mark, a click sets 0 or 1, and the queue text says "ON|"
 // only for 1.
-class TOV_EXPORT TovCheckBox : public platform::Tracked<QCheckBox>, public TovControl {
+class TOV_EXPORT TovCheckBox : public platform::Tracked<QCheckBox>, public TovControl
+{
   public:
     explicit TovCheckBox(const QString &label);
     int Value() const { return value; }
@@ -67,7 +70,8 @@ class TOV_EXPORT TovCheckBox : public platform::Tracked<QCheckBox>, public TovCo
 // RADIOBUTTON: the radio buttons of one parent view are one group, of which at most one is
 // on (radio buttons of views inside it are groups of their own); queues "id|" when clicked
 // or chosen with the arrow keys.
-class TOV_EXPORT TovRadioButton : public platform::Tracked<QRadioButton>, public TovControl {
+class TOV_EXPORT TovRadioButton : public platform::Tracked<QRadioButton>, public TovControl
+{
   public:
     explicit TovRadioButton(const QString &label);
     // Joins the group of the radio buttons of its parent view (made with the first of them).

@@ -39,8 +39,8 @@ bool PartMouse::eventFilter(QObject *watched, QEvent *event)
     auto *part = static_cast<QWidget *>(watched);
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPointF where = part->mapTo(control, mouse->position());
-    const QMouseEvent mapped(type, where, mouse->globalPosition(), mouse->button(), mouse->buttons(),
-                             mouse->modifiers());
+    const QMouseEvent mapped(type, where, mouse->globalPosition(), mouse->button(),
+                             mouse->buttons(), mouse->modifiers());
     if (type == QEvent::MouseMove)
         record.moved(&mapped, control->rect().contains(where.toPoint()));
     else if (type == QEvent::MouseButtonRelease)

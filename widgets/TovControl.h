@@ -15,7 +15,8 @@
 class QWidget;
 
 // A control: the widgets that OPTION SET "label", "enabled" and "visible" act on.
-class TOV_EXPORT TovControl {
+class TOV_EXPORT TovControl
+{
   public:
     virtual ~TovControl() = default;
     virtual void SetLabel(const QString &label) = 0;
@@ -31,9 +32,11 @@ QString literalLabel(const QString &label);
 
 // The mouse events of the parts of a composite control (the entry field of a text control,
 // the bar of a slider) go to the control's own record, in the control's coordinates.
-class PartMouse : public QObject {
+class PartMouse : public QObject
+{
   public:
-    PartMouse(QWidget *control, platform::MouseRecord &record, std::initializer_list<QWidget *> parts);
+    PartMouse(QWidget *control, platform::MouseRecord &record,
+              std::initializer_list<QWidget *> parts);
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -17,7 +17,8 @@
 
 #include "platform/Frame.h"
 
-namespace {
+namespace
+{
 // The window reads a colour control's colour from this property.
 constexpr const char *COLOUR = "tovColor";
 
@@ -33,7 +34,8 @@ QLabel *plainLabel(const QString &text, QWidget *parent, Qt::Alignment alignment
 
 // A click on a slider's groove moves the thumb there and starts a drag, as on the
 // platform the programs were written for (Qt's styles step by a page instead).
-class JumpingSliderStyle : public QProxyStyle {
+class JumpingSliderStyle : public QProxyStyle
+{
   public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -85,7 +87,10 @@ TovTextControl::TovTextControl(const QString &labelText, const QString &text, in
     new PartMouse(this, mouse, {field});
 }
 
-void TovTextControl::SetLabel(const QString &text) { label->setText(text); }
+void TovTextControl::SetLabel(const QString &text)
+{
+    label->setText(text);
+}
 
 void TovTextControl::resizeEvent(QResizeEvent *event)
 {
@@ -128,18 +133,23 @@ void TovSliderBar::drawHashMarks(QPainter &painter, const QRect &groove, const Q
     const bool before = hashMarks == HashMarks::leftTop || hashMarks == HashMarks::both;
     const bool after = hashMarks == HashMarks::rightBottom || hashMarks == HashMarks::both;
     for (int k = 0; k < count; k++) {
-        const double at = count == 1 ? minimum() : minimum() + double(k) * (maximum() - minimum()) / (count - 1);
+        const double at =
+            count == 1 ? minimum() : minimum() + double(k) * (maximum() - minimum()) / (count - 1);
         const double p = std::round(pixelOf(at, groove, handle)) + 0.5;
         if (horizontal) {
             if (before)
-                painter.drawLine(QPointF(p, std::max(0, handle.top() - 5)), QPointF(p, handle.top() - 1));
+                painter.drawLine(QPointF(p, std::max(0, handle.top() - 5)),
+                                 QPointF(p, handle.top() - 1));
             if (after)
-                painter.drawLine(QPointF(p, handle.bottom() + 1), QPointF(p, std::min(height() - 1, handle.bottom() + 5)));
+                painter.drawLine(QPointF(p, handle.bottom() + 1),
+                                 QPointF(p, std::min(height() - 1, handle.bottom() + 5)));
         } else {
             if (before)
-                painter.drawLine(QPointF(std::max(0, handle.left() - 5), p), QPointF(handle.left() - 1, p));
+                painter.drawLine(QPointF(std::max(0, handle.left() - 5), p),
+                                 QPointF(handle.left() - 1, p));
             if (after)
-                painter.drawLine(QPointF(handle.right() + 1, p), QPointF(std::min(width() - 1, handle.right() + 5), p));
+                painter.drawLine(QPointF(handle.right() + 1, p),
+                                 QPointF(std::min(width() - 1, handle.right() + 5), p));
         }
     }
 }
@@ -157,7 +167,8 @@ void TovSliderBar::drawTriangle(QPainter &painter, const QRect &handle) const
         triangle.lineTo(handle.right() + 0.5, handle.bottom() + 0.5);
     }
     triangle.closeSubpath();
-    painter.setPen(hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Shadow));
+    painter.setPen(hasFocus() ? palette().color(QPalette::Highlight)
+                              : palette().color(QPalette::Shadow));
     painter.setBrush(palette().color(QPalette::Button));
     painter.drawPath(triangle);
 }
@@ -168,8 +179,10 @@ void TovSliderBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QStyleOptionSlider option;
     initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const bool horizontal = orientation() == Qt::Horizontal;
     const double thickness = barThickness;
     const QRectF bar = horizontal ? QRectF(groove.left(), handle.center().y() + 0.5 - thickness / 2,
@@ -181,8 +194,9 @@ void TovSliderBar::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     if (fillColour) {
         const double at = pixelOf(value(), groove, handle);
-        const QRectF filled = horizontal ? QRectF(QPointF(bar.left(), bar.top()), QPointF(at, bar.bottom()))
-                                         : QRectF(QPointF(bar.left(), at), QPointF(bar.right(), bar.bottom()));
+        const QRectF filled =
+            horizontal ? QRectF(QPointF(bar.left(), bar.top()), QPointF(at, bar.bottom()))
+                       : QRectF(QPointF(bar.left(), at), QPointF(bar.right(), bar.bottom()));
         painter.setBrush(*fillColour);
         painter.drawRoundedRect(filled.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     }
@@ -220,7 +234,8 @@ void TovSliderBar::wheelEvent(QWheelEvent *event)
 TovSlider::TovSlider(const QString &labelText, int minimum, int maximum)
     : label(plainLabel(labelText, this, Qt::AlignLeft | Qt::AlignVCenter)),
       minLabel(plainLabel(QString(), this, Qt::AlignLeft | Qt::AlignVCenter)),
-      maxLabel(plainLabel(QString(), this, Qt::AlignRight | Qt::AlignVCenter)), bar(new TovSliderBar)
+      maxLabel(plainLabel(QString(), this, Qt::AlignRight | Qt::AlignVCenter)),
+      bar(new TovSliderBar)
 {
     bar->setParent(this);
     bar->setRange(std::min(minimum, maximum), std::max(minimum, maximum));
@@ -298,7 +313,10 @@ TovColorRamps::TovColorRamps(TovColorControl *control, int height)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QSize TovColorRamps::sizeHint() const { return QSize(RAMP_WIDTH + 2, 3 * rowHeight); }
+QSize TovColorRamps::sizeHint() const
+{
+    return QSize(RAMP_WIDTH + 2, 3 * rowHeight);
+}
 
 QRect TovColorRamps::rampRect(int ramp) const
 {
@@ -315,8 +333,9 @@ void TovColorRamps::paintEvent(QPaintEvent *)
         for (int cell = 0; cell < RAMP_CELLS; cell++) {
             const int level = cell * 255 / (RAMP_CELLS - 1);
             const QColor shade(ramp == 0 ? level : 0, ramp == 1 ? level : 0, ramp == 2 ? level : 0);
-            painter.fillRect(QRect(area.left() + cell * CELL_WIDTH, area.top(), CELL_WIDTH, area.height()),
-                             isEnabled() ? shade : QColor(level, level, level));
+            painter.fillRect(
+                QRect(area.left() + cell * CELL_WIDTH, area.top(), CELL_WIDTH, area.height()),
+                isEnabled() ? shade : QColor(level, level, level));
         }
         painter.setPen(palette().color(QPalette::Dark));
         painter.drawRect(area.adjusted(-1, -1, 0, 0));
@@ -334,7 +353,8 @@ void TovColorRamps::paintEvent(QPaintEvent *)
 
 void TovColorRamps::pick(QPoint where)
 {
-    const int value = std::clamp(static_cast<int>(std::lround((where.x() - 1) * 255.0 / (RAMP_WIDTH - 1))), 0, 255);
+    const int value = std::clamp(
+        static_cast<int>(std::lround((where.x() - 1) * 255.0 / (RAMP_WIDTH - 1))), 0, 255);
     owner->ChangeByUser(current, value);
 }
 
@@ -365,12 +385,24 @@ void TovColorRamps::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         current = std::min(current + 1, 2);
         break;
-    case Qt::Key_Left: next = now - 1; break;
-    case Qt::Key_Right: next = now + 1; break;
-    case Qt::Key_PageDown: next = now - 16; break;
-    case Qt::Key_PageUp: next = now + 16; break;
-    case Qt::Key_Home: next = 0; break;
-    case Qt::Key_End: next = 255; break;
+    case Qt::Key_Left:
+        next = now - 1;
+        break;
+    case Qt::Key_Right:
+        next = now + 1;
+        break;
+    case Qt::Key_PageDown:
+        next = now - 16;
+        break;
+    case Qt::Key_PageUp:
+        next = now + 16;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = 255;
+        break;
     default:
         return QWidget::keyPressEvent(event);
     }
@@ -399,7 +431,8 @@ TovColorControl::TovColorControl()
     swatch = QRect(rampSize.width() + GAP, 2, std::max(row * 3 / 2, 24), 3 * row - 4);
     const int fieldWidth = fields[0]->sizeHint().width();
     for (int i = 0; i < 3; i++) {
-        fields[static_cast<std::size_t>(i)]->setGeometry(swatch.right() + 1 + GAP, i * row, fieldWidth, row);
+        fields[static_cast<std::size_t>(i)]->setGeometry(swatch.right() + 1 + GAP, i * row,
+                                                         fieldWidth, row);
         connect(fields[static_cast<std::size_t>(i)], &QSpinBox::valueChanged, this,
                 [this, i](int value) { ChangeByUser(i, value); });
     }
@@ -426,7 +459,10 @@ void TovColorControl::Display(QColor shown)
     update(swatch.adjusted(-1, -1, 1, 1));
 }
 
-void TovColorControl::SetColour(QColor shown) { Display(shown); }
+void TovColorControl::SetColour(QColor shown)
+{
+    Display(shown);
+}
 
 void TovColorControl::ChangeByUser(int component, int value)
 {
@@ -443,7 +479,10 @@ void TovColorControl::ChangeByUser(int component, int value)
     invoke(this, "TVco");
 }
 
-void TovColorControl::SetLabel(const QString &label) { setAccessibleName(label); }
+void TovColorControl::SetLabel(const QString &label)
+{
+    setAccessibleName(label);
+}
 
 void TovColorControl::paintEvent(QPaintEvent *)
 {
@@ -493,7 +532,8 @@ void TovStatusBar::paintEvent(QPaintEvent *)
 
 // --- SCROLLBAR -------------------------------------------------------------------------
 
-TovScrollFrame::TovScrollFrame(QWidget *wrapped, bool withVertical, bool withHorizontal) : target(wrapped)
+TovScrollFrame::TovScrollFrame(QWidget *wrapped, bool withVertical, bool withHorizontal)
+    : target(wrapped)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     target->setParent(this);
@@ -553,6 +593,6 @@ void TovScrollFrame::wheelEvent(QWheelEvent *event)
 
 void TovScrollFrame::scrolled()
 {
-    platform::setScrollOrigin(target, QPoint(horizontal ? horizontal->value() : 0,
-                                             vertical ? vertical->value() : 0));
+    platform::setScrollOrigin(
+        target, QPoint(horizontal ? horizontal->value() : 0, vertical ? vertical->value() : 0));
 }

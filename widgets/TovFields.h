@@ -21,7 +21,8 @@
 #include "widgets/TovControl.h"
 
 // TEXT: a label of one line, shown as given (no markup), vertically centred.
-class TOV_EXPORT TovStringView : public platform::Tracked<QLabel> {
+class TOV_EXPORT TovStringView : public platform::Tracked<QLabel>
+{
   public:
     explicit TovStringView(const QString &text);
 };
@@ -29,7 +30,8 @@ class TOV_EXPORT TovStringView : public platform::Tracked<QLabel> {
 // TEXTCONTROL: a label, then an entry field from the divider on. The field queues
 // "id:text|" when the user presses Enter, and when it loses the focus after the user
 // changed its text since the last such text.
-class TOV_EXPORT TovTextControl : public platform::Tracked<QWidget>, public TovControl {
+class TOV_EXPORT TovTextControl : public platform::Tracked<QWidget>, public TovControl
+{
   public:
     TovTextControl(const QString &label, const QString &text, int divider);
     void SetLabel(const QString &label) override;
@@ -48,7 +50,8 @@ class TOV_EXPORT TovTextControl : public platform::Tracked<QWidget>, public TovC
 
 // The bar of a slider: a Qt slider whose groove, fill, hash marks and thumb follow the
 // program's settings. A click on the groove moves the thumb there.
-class TOV_EXPORT TovSliderBar : public QSlider {
+class TOV_EXPORT TovSliderBar : public QSlider
+{
   public:
     enum class HashMarks { none, leftTop, rightBottom, both };
     TovSliderBar();
@@ -74,7 +77,8 @@ class TOV_EXPORT TovSliderBar : public QSlider {
 
 // SLIDER: a label above the bar and the limit labels at its ends; queues "id:value|" when
 // the user lets go of the thumb or moves it with the keyboard or the wheel.
-class TOV_EXPORT TovSlider : public platform::Tracked<QWidget>, public TovControl {
+class TOV_EXPORT TovSlider : public platform::Tracked<QWidget>, public TovControl
+{
   public:
     TovSlider(const QString &label, int minimum, int maximum);
     void SetLabel(const QString &label) override;
@@ -95,7 +99,8 @@ class TOV_EXPORT TovSlider : public platform::Tracked<QWidget>, public TovContro
 // The red, green and blue ramps of a colour control, worked with the mouse (click or drag
 // on a ramp) and the keyboard (up and down choose the ramp; left, right, page keys, home
 // and end change it).
-class TOV_EXPORT TovColorRamps : public QWidget {
+class TOV_EXPORT TovColorRamps : public QWidget
+{
   public:
     TovColorRamps(class TovColorControl *owner, int rowHeight);
     int CurrentRamp() const { return current; }
@@ -117,7 +122,8 @@ class TOV_EXPORT TovColorRamps : public QWidget {
 
 // COLORCONTROL: ramps of red, green and blue in 32 cells each, a swatch of the colour and
 // three number fields; queues "id:r:g:b|" on every change the user makes.
-class TOV_EXPORT TovColorControl : public platform::Tracked<QWidget>, public TovControl {
+class TOV_EXPORT TovColorControl : public platform::Tracked<QWidget>, public TovControl
+{
   public:
     TovColorControl();
     QColor Colour() const { return colour; }
@@ -142,7 +148,8 @@ class TOV_EXPORT TovColorControl : public platform::Tracked<QWidget>, public Tov
 };
 
 // STATUSBAR: a label and a trailing label over a bar that shows a value out of 100.
-class TOV_EXPORT TovStatusBar : public QWidget {
+class TOV_EXPORT TovStatusBar : public QWidget
+{
   public:
     TovStatusBar(const QString &label, const QString &trailingLabel, int barHeight);
     // STATUSBAR SET: the two labels and the value (kept between 0 and the maximum).
@@ -165,7 +172,8 @@ class TOV_EXPORT TovStatusBar : public QWidget {
 // scroll bar. The view keeps its size (it follows the frame's size); the bars scroll its
 // contents, the children with its drawing. A new bar ranges from 0 to 1000. (List and tree
 // boxes have a scroll view of their own, TovScrollView, whose bars mirror the list's.)
-class TOV_EXPORT TovScrollFrame : public platform::Tracked<QFrame> {
+class TOV_EXPORT TovScrollFrame : public platform::Tracked<QFrame>
+{
   public:
     TovScrollFrame(QWidget *target, bool vertical, bool horizontal);
     // The bar of that orientation, or null when the scroll view has none.

@@ -9,10 +9,12 @@
 
 #include "widgets/TovScrollView.h"
 
-namespace {
+namespace
+{
 // Gives the first row (the one a view of uniform items measures) the width of the widest
 // text, so that a horizontal bar scrolls to the end of every item.
-class WideItemDelegate : public QStyledItemDelegate {
+class WideItemDelegate : public QStyledItemDelegate
+{
   public:
     WideItemDelegate(const TovListModel *model, QObject *parent)
         : QStyledItemDelegate(parent), items(model)
@@ -34,7 +36,8 @@ class WideItemDelegate : public QStyledItemDelegate {
 
 // --- The model -------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 // The pause before appended rows are published: this many times the last layout's time,
 // within these bounds.
 constexpr int PUBLISH_FACTOR = 4;
@@ -166,7 +169,10 @@ QModelIndex TovListModel::index(int row, int column, const QModelIndex &parent) 
     return createIndex(row, column);
 }
 
-int TovListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown; }
+int TovListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : shown;
+}
 
 QVariant TovListModel::data(const QModelIndex &index, int role) const
 {
@@ -198,7 +204,10 @@ TovListView::TovListView(bool measureWidth) : model(new TovListModel(this))
 }
 
 // The views' own teardown may still move the selection; nothing of this class may hear it.
-TovListView::~TovListView() { disconnect(selectionModel(), nullptr, this, nullptr); }
+TovListView::~TovListView()
+{
+    disconnect(selectionModel(), nullptr, this, nullptr);
+}
 
 void TovListView::Send(const char *code)
 {

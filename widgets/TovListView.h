@@ -23,7 +23,8 @@
 #include "gui/TovWindow.h"
 #include "platform/View.h"
 
-class TOV_EXPORT TovListModel : public QAbstractListModel {
+class TOV_EXPORT TovListModel : public QAbstractListModel
+{
   public:
     explicit TovListModel(QObject *parent);
 
@@ -51,7 +52,8 @@ class TOV_EXPORT TovListModel : public QAbstractListModel {
     // The width of the widest text, or 0 when not measured.
     int Widest() const;
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
@@ -69,7 +71,8 @@ class TOV_EXPORT TovListModel : public QAbstractListModel {
     mutable bool widestStale = false;
 };
 
-class TOV_EXPORT TovListView : public platform::Tracked<QListView>, public TovItemList {
+class TOV_EXPORT TovListView : public platform::Tracked<QListView>, public TovItemList
+{
   public:
     // `measureWidth`: the widest item sets the scrolling width (the box has a horizontal
     // bar); otherwise long items are cut.

@@ -15,19 +15,26 @@ QString menuLabel(const std::string &label)
     return shown;
 }
 
-namespace {
+namespace
+{
 // The Qt key of a character: letters and other characters by their upper-case code
 // point, the few control characters that name keys by those keys; others name none.
 int qtKey(char32_t key)
 {
     switch (key) {
-    case 0x08: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
+    case 0x08:
+        return Qt::Key_Backspace;
+    case 0x09:
+        return Qt::Key_Tab;
     case 0x0A:
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x7F: return Qt::Key_Delete;
-    default: break;
+    case 0x0D:
+        return Qt::Key_Return;
+    case 0x1B:
+        return Qt::Key_Escape;
+    case 0x7F:
+        return Qt::Key_Delete;
+    default:
+        break;
     }
     if (key < 0x20 || key > 0x10FFFF || (key >= 0xD800 && key <= 0xDFFF))
         return 0;
@@ -95,7 +102,10 @@ void TovMenuItem::Chosen()
         window->MessageReceived(code, this);
 }
 
-TovPopUpMenu::TovPopUpMenu(QWidget *parent) : QMenu(parent) { setObjectName("TovPopup"); }
+TovPopUpMenu::TovPopUpMenu(QWidget *parent) : QMenu(parent)
+{
+    setObjectName("TovPopup");
+}
 
 void TovPopUpMenu::AddEntry(const std::string &label)
 {

@@ -25,7 +25,8 @@ QKeySequence keySequence(const shortcut_text::parsed &shortcut);
 // A menu of a menu bar, or a submenu of such a menu. Its title is the exact text (after
 // localisation) that statements find it by; the window reads it as the property
 // "tovTitle" when an item is chosen.
-class TovMenu : public QMenu {
+class TovMenu : public QMenu
+{
   public:
     TovMenu(const std::string &title, QWidget *parent);
     const std::string title;
@@ -40,7 +41,8 @@ class TovMenu : public QMenu {
 // An item of a TovMenu. When chosen it sends its code ("TVme" in a menu, "TVsu" in a
 // submenu) to the window that holds the menu bar; the window reads its label as the
 // property "tovLabel".
-class TovMenuItem : public QAction {
+class TovMenuItem : public QAction
+{
   public:
     TovMenuItem(const std::string &label, const char *code, TovMenu *menu);
     const std::string label;
@@ -56,7 +58,8 @@ class TovMenuItem : public QAction {
 
 // The menu of POPUPMENU: entries without messages, shown at a point until an entry is
 // chosen or the menu is dismissed.
-class TovPopUpMenu : public QMenu {
+class TovPopUpMenu : public QMenu
+{
   public:
     explicit TovPopUpMenu(QWidget *parent);
     // An entry labelled `label` (separators are added as such).

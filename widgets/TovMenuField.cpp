@@ -8,7 +8,8 @@
 
 #include "gui/TovWindow.h"
 
-namespace {
+namespace
+{
 constexpr const char *SEPARATOR = "--";
 // The gap between the label's text and the field.
 constexpr int DIVIDER_GAP = 5;
@@ -28,11 +29,20 @@ TovMenuField::TovMenuField(const QString &text)
     });
 }
 
-int TovMenuField::Count() const { return menu->count(); }
+int TovMenuField::Count() const
+{
+    return menu->count();
+}
 
-int TovMenuField::Marked() const { return menu->currentIndex(); }
+int TovMenuField::Marked() const
+{
+    return menu->currentIndex();
+}
 
-void TovMenuField::Mark(int index) { menu->setCurrentIndex(index); }
+void TovMenuField::Mark(int index)
+{
+    menu->setCurrentIndex(index);
+}
 
 // The label's bytes ride along with the shown text, so that GET$ and the queue give back
 // exactly what ADD was given.
@@ -54,7 +64,10 @@ void TovMenuField::Add(const std::string &text)
     Mark(onlyText ? 0 : marked);
 }
 
-void TovMenuField::RemoveAt(int index) { menu->removeItem(index); }
+void TovMenuField::RemoveAt(int index)
+{
+    menu->removeItem(index);
+}
 
 void TovMenuField::Clear()
 {
@@ -62,7 +75,10 @@ void TovMenuField::Clear()
     Mark(-1);
 }
 
-int TovMenuField::FieldHeight() const { return menu->sizeHint().height(); }
+int TovMenuField::FieldHeight() const
+{
+    return menu->sizeHint().height();
+}
 
 void TovMenuField::resizeEvent(QResizeEvent *event)
 {

@@ -12,7 +12,8 @@
 class QComboBox;
 class QLabel;
 
-class TOV_EXPORT TovMenuField : public platform::Tracked<QWidget> {
+class TOV_EXPORT TovMenuField : public platform::Tracked<QWidget>
+{
   public:
     explicit TovMenuField(const QString &label);
 

@@ -32,7 +32,10 @@ TovOutlineListView::TovOutlineListView(bool horizontal) : model(new TovOutlineMo
 }
 
 // The views' own teardown may still move the selection; nothing of this class may hear it.
-TovOutlineListView::~TovOutlineListView() { disconnect(selectionModel(), nullptr, this, nullptr); }
+TovOutlineListView::~TovOutlineListView()
+{
+    disconnect(selectionModel(), nullptr, this, nullptr);
+}
 
 void TovOutlineListView::Send(const char *code)
 {

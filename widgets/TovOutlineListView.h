@@ -12,7 +12,8 @@
 #include "platform/View.h"
 #include "widgets/TovOutlineModel.h"
 
-class TOV_EXPORT TovOutlineListView : public platform::Tracked<QTreeView>, public TovItemList {
+class TOV_EXPORT TovOutlineListView : public platform::Tracked<QTreeView>, public TovItemList
+{
   public:
     // `horizontal`: the box has a horizontal bar, so the column is as wide as its texts.
     explicit TovOutlineListView(bool horizontal);

@@ -67,7 +67,10 @@ int TovOutlineModel::rowCount(const QModelIndex &parent) const
     return static_cast<int>(NodeOf(parent)->children.size());
 }
 
-int TovOutlineModel::columnCount(const QModelIndex &) const { return 1; }
+int TovOutlineModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
 
 // Asked for every shown row of every layout: without the generic way through rowCount.
 bool TovOutlineModel::hasChildren(const QModelIndex &parent) const

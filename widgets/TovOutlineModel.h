@@ -10,7 +10,8 @@
 #include "platform/Export.h"
 #include "widgets/OutlineList.h"
 
-class TOV_EXPORT TovOutlineModel : public QAbstractItemModel {
+class TOV_EXPORT TovOutlineModel : public QAbstractItemModel
+{
   public:
     using QAbstractItemModel::QAbstractItemModel;
 
@@ -34,7 +35,8 @@ class TOV_EXPORT TovOutlineModel : public QAbstractItemModel {
     void Remove(OutlineNode *node);
     void Clear();
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -8,7 +8,8 @@
 class QAbstractScrollArea;
 class QScrollBar;
 
-class TovScrollView : public QFrame {
+class TovScrollView : public QFrame
+{
   public:
     // Wraps `target` (made a child of the scroll view) with the bars asked for.
     TovScrollView(QAbstractScrollArea *target, bool horizontal, bool vertical);

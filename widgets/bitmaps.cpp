@@ -22,12 +22,14 @@
 #include "platform/Frame.h"
 #include "platform/Images.h"
 
-namespace {
+namespace
+{
 using platform::coordinate;
 using platform::DrawingMode;
 
 // Canvases of the standard layout follow their view's right and bottom edges.
-constexpr int CANVAS_STANDARD = static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
+constexpr int CANVAS_STANDARD =
+    static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
 // A new canvas shows white.
 constexpr QRgb CANVAS_WHITE = 0xffffffffu;
 
@@ -81,7 +83,10 @@ struct Placement {
     }
 };
 
-Placement at(double x, double y) { return {false, QPointF(coordinate(x), coordinate(y)), QPointF()}; }
+Placement at(double x, double y)
+{
+    return {false, QPointF(coordinate(x), coordinate(y)), QPointF()};
+}
 
 // The rectangle a picture is scaled into. With x2 exactly -1 the width follows the height
 // in the picture's proportions, with y2 exactly -1 the height follows the width, with
@@ -223,7 +228,8 @@ void tov_gui::BitmapGet(TovGui &gui, double x1, double y1, double x2, double y2,
     if (!inside(x1, right) || !inside(x2, right) || !inside(y1, bottom) || !inside(y2, bottom))
         gui.ErrorGen(gui_text::OUT_OF_BOUNDS);
     QImage cut = newBitmap(gui, whole(std::floor(x2 - x1)) + 1, whole(std::floor(y2 - y1)) + 1);
-    const int columns = static_cast<int>(std::ceil(x2 - x1)), rows = static_cast<int>(std::ceil(y2 - y1));
+    const int columns = static_cast<int>(std::ceil(x2 - x1)),
+              rows = static_cast<int>(std::ceil(y2 - y1));
     const int left = static_cast<int>(x1), top = static_cast<int>(y1);
     for (int i = 0; i < rows && columns > 0; i++)
         std::memcpy(cut.scanLine(i), from->constScanLine(top + i) + 4 * left,
@@ -279,8 +285,9 @@ void tov_gui::BitmapDrawScaled(TovGui &gui, double x1, double y1, double x2, dou
 // BITMAP REMOVE: the first bitmap of the id goes; pictures drawn from it into views stay.
 void tov_gui::BitmapRemove(TovGui &gui, const char *id)
 {
-    const auto found = std::find_if(gui.bitmapList.begin(), gui.bitmapList.end(),
-                                    [&](const std::unique_ptr<TovBitmap> &b) { return b->Has(id); });
+    const auto found =
+        std::find_if(gui.bitmapList.begin(), gui.bitmapList.end(),
+                     [&](const std::unique_ptr<TovBitmap> &b) { return b->Has(id); });
     if (found == gui.bitmapList.end())
         gui.Error(id, gui_text::KIND_BITMAP);
     gui.bitmapList.erase(found);
@@ -291,8 +298,8 @@ void tov_gui::BitmapRemove(TovGui &gui, const char *id)
 int tov_gui::BitmapSave(TovGui &gui, const char *id, const char *file, const char *format)
 {
     static constexpr platform::ImageFormat formats[] = {
-        platform::ImageFormat::png, platform::ImageFormat::jpeg, platform::ImageFormat::tga,
-        platform::ImageFormat::tiff, platform::ImageFormat::ppm, platform::ImageFormat::bmp};
+        platform::ImageFormat::png,  platform::ImageFormat::jpeg, platform::ImageFormat::tga,
+        platform::ImageFormat::tiff, platform::ImageFormat::ppm,  platform::ImageFormat::bmp};
     const int which = first_match(format, options::bitmap_formats);
     if (which < 0)
         gui.ErrorGen(gui_text::UNKNOWN_TYPE);

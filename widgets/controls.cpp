@@ -15,8 +15,10 @@
 #include "widgets/TovButtons.h"
 #include "widgets/TovMenuField.h"
 
-namespace {
-constexpr int CONTROL_STANDARD = static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
+namespace
+{
+constexpr int CONTROL_STANDARD =
+    static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
 
 // The frame of a widget of its preferred size whose left-top corner is (x, y).
 QRectF preferredFrame(const QWidget *widget, double x, double y)
@@ -42,7 +44,10 @@ QImage picture(TovGui &gui, const char *name)
     return platform::loadImage(name ? name : "", gui.app->applicationDirectory);
 }
 
-QColor opaque(int r, int g, int b) { return QColor(r & 0xff, g & 0xff, b & 0xff); }
+QColor opaque(int r, int g, int b)
+{
+    return QColor(r & 0xff, g & 0xff, b & 0xff);
+}
 
 // Any view or widget named `id`.
 QWidget *findAny(TovGui &gui, const char *id)
@@ -50,16 +55,23 @@ QWidget *findAny(TovGui &gui, const char *id)
     return gui.FindWidget(id, [](QWidget *) { return true; });
 }
 
-bool isControl(const QWidget *widget) { return dynamic_cast<const TovControl *>(widget) != nullptr; }
+bool isControl(const QWidget *widget)
+{
+    return dynamic_cast<const TovControl *>(widget) != nullptr;
+}
 
-bool isDropBox(const QWidget *widget) { return dynamic_cast<const TovMenuField *>(widget) != nullptr; }
+bool isDropBox(const QWidget *widget)
+{
+    return dynamic_cast<const TovMenuField *>(widget) != nullptr;
+}
 
 // A tooltip shows its text as given, markup included.
 QString plainToolTip(const QString &text)
 {
     if (text.isEmpty() || !Qt::mightBeRichText(text))
         return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 } // namespace
 
@@ -69,7 +81,8 @@ void tov_gui::CreateButton(TovGui &gui, double x1, double y1, double x2, double 
 {
     TovWindow *window;
     TovView *parent = gui.FindView(viewId, &window);
-    gui.Place(new TovButton(gui.L(label)), id, frameOf(x1, y1, x2, y2), parent, window, CONTROL_STANDARD);
+    gui.Place(new TovButton(gui.L(label)), id, frameOf(x1, y1, x2, y2), parent, window,
+              CONTROL_STANDARD);
 }
 
 // BUTTON IMAGE: a one-state picture button as large as its pressed picture; pictures that do
@@ -102,9 +115,10 @@ void tov_gui::CreateCheckBox(TovGui &gui, double x, double y, const char *id, co
 
 // CHECKBOX IMAGE: a two-state picture button as large as its selected picture, with the
 // value as given (2 stays 2: the window queues "ON|" only for 1).
-void tov_gui::CheckboxImage(TovGui &gui, double x, double y, const char *id, const char *selectedImage,
-                            const char *normal, const char *disabledSelected, const char *disabled,
-                            int selected, const char *viewId)
+void tov_gui::CheckboxImage(TovGui &gui, double x, double y, const char *id,
+                            const char *selectedImage, const char *normal,
+                            const char *disabledSelected, const char *disabled, int selected,
+                            const char *viewId)
 {
     TovWindow *window;
     TovView *parent = gui.FindView(viewId, &window);

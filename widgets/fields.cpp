@@ -14,12 +14,20 @@
 #include "platform/Frame.h"
 #include "widgets/TovFields.h"
 
-namespace {
-constexpr int FIELD_STANDARD = static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
+namespace
+{
+constexpr int FIELD_STANDARD =
+    static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
 
-QString utf8(const char *text) { return QString::fromUtf8(text ? text : ""); }
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text ? text : "");
+}
 
-QColor opaque(int r, int g, int b) { return QColor(r & 0xff, g & 0xff, b & 0xff); }
+QColor opaque(int r, int g, int b)
+{
+    return QColor(r & 0xff, g & 0xff, b & 0xff);
+}
 
 // A scroll bar number as the bar keeps it: a whole number, NaN as 0, within what a bar can
 // hold.
@@ -71,7 +79,8 @@ void keepTabOrder(QWidget *before, QWidget *scroll, QWidget *window)
 }
 
 void createSlider(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
-                  const char *label, int minimum, int maximum, const char *option, const char *viewId)
+                  const char *label, int minimum, int maximum, const char *option,
+                  const char *viewId)
 {
     TovWindow *window;
     TovView *parent = gui.FindView(viewId, &window);
@@ -104,7 +113,8 @@ void tov_gui::Text2(TovGui &gui, double x1, double y1, double x2, double y2, con
 {
     TovWindow *window;
     TovView *parent = gui.FindView(viewId, &window);
-    gui.Place(new TovStringView(gui.L(text)), id, frameOf(x1, y1, x2, y2), parent, window, FIELD_STANDARD);
+    gui.Place(new TovStringView(gui.L(text)), id, frameOf(x1, y1, x2, y2), parent, window,
+              FIELD_STANDARD);
 }
 
 // TEXT SET: "align-left", "align-center" or "align-right" (else "Unknown option") of a
@@ -117,18 +127,22 @@ void tov_gui::TextAlign(TovGui &gui, const char *id, const char *alignment)
     const Qt::Alignment horizontal = which == options::taLEFT     ? Qt::AlignLeft
                                      : which == options::taCENTER ? Qt::AlignHCenter
                                                                   : Qt::AlignRight;
-    gui.FindWidgetOf<TovStringView>(id, gui_text::KIND_TEXT)->setAlignment(horizontal | Qt::AlignVCenter);
+    gui.FindWidgetOf<TovStringView>(id, gui_text::KIND_TEXT)
+        ->setAlignment(horizontal | Qt::AlignVCenter);
 }
 
 // TEXTCONTROL: the localised label, then the entry field from the label's width plus 5 on,
 // holding the localised text.
-void tov_gui::CreateTextControl(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
-                                const char *label, const char *text, const char *viewId)
+void tov_gui::CreateTextControl(TovGui &gui, double x1, double y1, double x2, double y2,
+                                const char *id, const char *label, const char *text,
+                                const char *viewId)
 {
     TovWindow *window;
     TovView *parent = gui.FindView(viewId, &window);
     const QString shown = gui.L(label);
-    const int divider = static_cast<int>(std::ceil(QFontMetricsF(platform::plainFont()).horizontalAdvance(shown))) + 5;
+    const int divider =
+        static_cast<int>(std::ceil(QFontMetricsF(platform::plainFont()).horizontalAdvance(shown))) +
+        5;
     auto *control = new TovTextControl(shown, gui.L(text), divider);
     gui.Place(control, id, frameOf(x1, y1, x2, y2), parent, window, FIELD_STANDARD);
 }
@@ -146,7 +160,10 @@ void tov_gui::TextControlHide(TovGui &gui, const char *id, int hidden)
     fieldOf(gui, id)->setEchoMode(hidden > 0 ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-void tov_gui::TextControlClear(TovGui &gui, const char *id) { fieldOf(gui, id)->clear(); }
+void tov_gui::TextControlClear(TovGui &gui, const char *id)
+{
+    fieldOf(gui, id)->clear();
+}
 
 std::string tov_gui::TextControlGet(TovGui &gui, const char *id)
 {
@@ -161,9 +178,9 @@ void tov_gui::Slider(TovGui &gui, double x1, double y1, double x2, double y2, co
 }
 
 // SLIDER with option$: "vertical" (10 pixels thick) and "triangle" (the thumb) as found.
-void tov_gui::SliderWithOptions(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
-                                const char *label, int minimum, int maximum, const char *option,
-                                const char *viewId)
+void tov_gui::SliderWithOptions(TovGui &gui, double x1, double y1, double x2, double y2,
+                                const char *id, const char *label, int minimum, int maximum,
+                                const char *option, const char *viewId)
 {
     createSlider(gui, x1, y1, x2, y2, id, label, minimum, maximum, option, viewId);
 }
@@ -179,7 +196,8 @@ void tov_gui::SliderLabel(TovGui &gui, const char *id, const char *minimum, cons
 void tov_gui::SliderHashMarks(TovGui &gui, const char *id, const char *marks, int count)
 {
     using Marks = TovSliderBar::HashMarks;
-    static constexpr Marks placements[] = {Marks::none, Marks::leftTop, Marks::rightBottom, Marks::both};
+    static constexpr Marks placements[] = {Marks::none, Marks::leftTop, Marks::rightBottom,
+                                           Marks::both};
     const int which = last_match(marks, options::slider_hash_marks, options::hmBOTH);
     sliderOf(gui, id)->SetHashMarks(placements[which], count);
 }
@@ -190,15 +208,22 @@ void tov_gui::SliderColour(TovGui &gui, const char *id, const char *option, int 
 {
     TovSliderBar *bar = sliderOf(gui, id)->Bar();
     const char *word = "fillcolor";
-    const bool barColour = option && QString::fromUtf8(option).startsWith(QLatin1String(word), Qt::CaseInsensitive);
+    const bool barColour =
+        option && QString::fromUtf8(option).startsWith(QLatin1String(word), Qt::CaseInsensitive);
     (barColour ? bar->barColour : bar->fillColour) = opaque(r, g, b);
     bar->update();
 }
 
 // SLIDER SET id$, value: within the slider's range; queues nothing.
-void tov_gui::SliderSet(TovGui &gui, const char *id, int value) { sliderOf(gui, id)->Bar()->setValue(value); }
+void tov_gui::SliderSet(TovGui &gui, const char *id, int value)
+{
+    sliderOf(gui, id)->Bar()->setValue(value);
+}
 
-int tov_gui::SliderGet(TovGui &gui, const char *id) { return sliderOf(gui, id)->Bar()->value(); }
+int tov_gui::SliderGet(TovGui &gui, const char *id)
+{
+    return sliderOf(gui, id)->Bar()->value();
+}
 
 // COLORCONTROL: ramps, swatch and fields of their preferred size at (x, y), black at first.
 void tov_gui::ColorControl(TovGui &gui, double x, double y, const char *id, const char *viewId)
@@ -224,8 +249,11 @@ int tov_gui::ColorControlGet(TovGui &gui, const char *id, const char *component)
     const int which = last_match(component, options::colour_components);
     if (which < 0)
         gui.ErrorGen(gui_text::UNKNOWN_OPTION);
-    const QColor colour = gui.FindWidgetOf<TovColorControl>(id, gui_text::KIND_COLORCONTROL)->Colour();
-    return which == options::ccRED ? colour.red() : which == options::ccGREEN ? colour.green() : colour.blue();
+    const QColor colour =
+        gui.FindWidgetOf<TovColorControl>(id, gui_text::KIND_COLORCONTROL)->Colour();
+    return which == options::ccRED     ? colour.red()
+           : which == options::ccGREEN ? colour.green()
+                                       : colour.blue();
 }
 
 // STATUSBAR: labels as given (not localised) over a bar as high as the frame less 13; it
@@ -244,8 +272,8 @@ void tov_gui::StatusBar(TovGui &gui, double x1, double y1, double x2, double y2,
 
 // STATUSBAR SET: the labels and the value of the first status bar named `id` (kind
 // "STATUSBAR"); a registered view outside a window is "Unable to lock window".
-void tov_gui::StatusBarSet(TovGui &gui, const char *id, const char *label, const char *trailingLabel,
-                           double value)
+void tov_gui::StatusBarSet(TovGui &gui, const char *id, const char *label,
+                           const char *trailingLabel, double value)
 {
     const QString name = utf8(id);
     for (int i = 0; i < gui.viewList.CountItems(); i++) {
@@ -334,4 +362,7 @@ double tov_gui::ScrollbarGet(TovGui &gui, const char *id, const char *option)
 }
 
 // VIEW DROPZONE: files dropped on the registered view are reported (kind "VIEW").
-void tov_gui::DropZone(TovGui &gui, const char *viewId) { gui.FindView(viewId)->SetDropZone(true); }
+void tov_gui::DropZone(TovGui &gui, const char *viewId)
+{
+    gui.FindView(viewId)->SetDropZone(true);
+}

@@ -16,16 +16,24 @@
 #include "widgets/TovOutlineListView.h"
 #include "widgets/TovScrollView.h"
 
-namespace {
+namespace
+{
 using platform::B_FOLLOW_ALL;
 // Under the standard layout lists and trees grow with their parent; drop boxes keep their
 // distance to its lower right corner.
 constexpr int LIST_STANDARD = static_cast<int>(B_FOLLOW_ALL);
-constexpr int DROPBOX_STANDARD = static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
+constexpr int DROPBOX_STANDARD =
+    static_cast<int>(platform::B_FOLLOW_RIGHT | platform::B_FOLLOW_BOTTOM);
 
 // The bars of scroll-bar mode `mode`: 0 none, 2 horizontal, 3 both, any other vertical.
-bool hasHorizontalBar(int mode) { return mode == 2 || mode == 3; }
-bool hasVerticalBar(int mode) { return mode != 0 && mode != 2; }
+bool hasHorizontalBar(int mode)
+{
+    return mode == 2 || mode == 3;
+}
+bool hasVerticalBar(int mode)
+{
+    return mode != 0 && mode != 2;
+}
 
 // The list's own frame: room is made inside the rectangle for a vertical bar in modes 1
 // and 3, and for a horizontal one in every mode above 2. Mode 2 takes no room, so its bar
@@ -67,7 +75,10 @@ void placeList(TovGui &gui, double x1, double y1, double x2, double y2, const ch
 }
 
 // A 1-based position as a 0-based index, without overflow for the smallest number.
-long indexOf(int position) { return static_cast<long>(position) - 1; }
+long indexOf(int position)
+{
+    return static_cast<long>(position) - 1;
+}
 
 TovListView *listBox(TovGui &gui, const char *id)
 {
@@ -96,14 +107,15 @@ OutlineNode *treeItem(TovGui &gui, TovOutlineListView *tree, const std::string &
 // A drop-box position clamped to the items: below 1 the first, above the count the last.
 int clampedIndex(const TovMenuField *field, int position)
 {
-    return static_cast<int>(std::clamp(indexOf(position), 0L, static_cast<long>(field->Count()) - 1));
+    return static_cast<int>(
+        std::clamp(indexOf(position), 0L, static_cast<long>(field->Count()) - 1));
 }
 } // namespace
 
 // --- List boxes ------------------------------------------------------------------------
 
-void tov_gui::CreateListBox(TovGui &gui, double x1, double y1, double x2, double y2,
-                            const char *id, int scrollbar, const char *view)
+void tov_gui::CreateListBox(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
+                            int scrollbar, const char *view)
 {
     placeList(gui, x1, y1, x2, y2, id, scrollbar, view,
               [](bool horizontal) { return new TovListView(horizontal); });
@@ -152,9 +164,15 @@ void tov_gui::ListboxSelect(TovGui &gui, const char *id, int position)
         list->Select(position - 1);
 }
 
-void tov_gui::ClearItems(TovGui &gui, const char *id) { listBox(gui, id)->Clear(); }
+void tov_gui::ClearItems(TovGui &gui, const char *id)
+{
+    listBox(gui, id)->Clear();
+}
 
-void tov_gui::ListSort(TovGui &gui, const char *id) { listBox(gui, id)->Sort(); }
+void tov_gui::ListSort(TovGui &gui, const char *id)
+{
+    listBox(gui, id)->Sort();
+}
 
 // The text of item number `position`; none ends the program with "Item not found".
 std::string tov_gui::ListboxGet(TovGui &gui, const char *id, int position)
@@ -165,15 +183,21 @@ std::string tov_gui::ListboxGet(TovGui &gui, const char *id, int position)
     return list->Items().At(position - 1);
 }
 
-int tov_gui::ListboxCount(TovGui &gui, const char *id) { return listBox(gui, id)->Items().Count(); }
+int tov_gui::ListboxCount(TovGui &gui, const char *id)
+{
+    return listBox(gui, id)->Items().Count();
+}
 
-int tov_gui::ListboxGetNum(TovGui &gui, const char *id) { return listBox(gui, id)->SelectedPosition(); }
+int tov_gui::ListboxGetNum(TovGui &gui, const char *id)
+{
+    return listBox(gui, id)->SelectedPosition();
+}
 
 // --- Drop boxes ------------------------------------------------------------------------
 
 // The field is as tall as the toolkit draws it, whatever the rectangle's height.
-void tov_gui::CreateDropBox(TovGui &gui, double x1, double y1, double x2, double y2,
-                            const char *id, const char *label, const char *view)
+void tov_gui::CreateDropBox(TovGui &gui, double x1, double y1, double x2, double y2, const char *id,
+                            const char *label, const char *view)
 {
     TovWindow *window;
     TovView *parent = gui.FindView(view, &window);
@@ -212,7 +236,10 @@ void tov_gui::DropBoxRemove(TovGui &gui, const char *id, int position)
     field->RemoveAt(index);
 }
 
-void tov_gui::DropBoxClear(TovGui &gui, const char *id) { dropBox(gui, id)->Clear(); }
+void tov_gui::DropBoxClear(TovGui &gui, const char *id)
+{
+    dropBox(gui, id)->Clear();
+}
 
 // The label at the clamped position; "" for an empty box.
 std::string tov_gui::DropBoxGet(TovGui &gui, const char *id, int position)
@@ -221,7 +248,10 @@ std::string tov_gui::DropBoxGet(TovGui &gui, const char *id, int position)
     return field->Count() == 0 ? std::string() : field->Label(clampedIndex(field, position));
 }
 
-int tov_gui::DropBoxCount(TovGui &gui, const char *id) { return dropBox(gui, id)->Count(); }
+int tov_gui::DropBoxCount(TovGui &gui, const char *id)
+{
+    return dropBox(gui, id)->Count();
+}
 
 // The 0-based index of the marked item, -1 for none. Any pop-up field of the toolkit will
 // do here, not only a drop box.
@@ -256,7 +286,8 @@ void tov_gui::TreeBox2(TovGui &gui, const char *id, const char *item)
 
 // A new item after everything under the first head of that text; `expanded` below 1 then
 // collapses the head. No such head: "Item not found".
-void tov_gui::TreeBox3(TovGui &gui, const char *id, const char *head, const char *item, int expanded)
+void tov_gui::TreeBox3(TovGui &gui, const char *id, const char *head, const char *item,
+                       int expanded)
 {
     TovOutlineListView *tree = treeBox(gui, id);
     OutlineNode *parent = treeItem(gui, tree, gui.Localized(head));
@@ -282,7 +313,10 @@ void tov_gui::TreeBox12(TovGui &gui, const char *id, const char *item, int posit
 
 void tov_gui::Treebox13(TovGui &, const char *, const char *, int, int, int) {}
 
-void tov_gui::TreeBox4(TovGui &gui, const char *id) { treeBox(gui, id)->Clear(); }
+void tov_gui::TreeBox4(TovGui &gui, const char *id)
+{
+    treeBox(gui, id)->Clear();
+}
 
 // Removes the first item of this text and everything under it; none: "Item not found".
 void tov_gui::TreeBox5(TovGui &gui, const char *id, const char *item)
@@ -363,9 +397,18 @@ std::string tov_gui::TreeboxGet(TovGui &gui, const char *id, int position)
     return dynamic_cast<TovOutlineListView *>(found)->Items().At(indexOf(position))->text;
 }
 
-int tov_gui::TreeboxCount(TovGui &gui, const char *id) { return treeBox(gui, id)->Items().Count(); }
+int tov_gui::TreeboxCount(TovGui &gui, const char *id)
+{
+    return treeBox(gui, id)->Items().Count();
+}
 
-int tov_gui::TreeboxGetNum(TovGui &gui, const char *id) { return treeBox(gui, id)->SelectedPosition(); }
+int tov_gui::TreeboxGetNum(TovGui &gui, const char *id)
+{
+    return treeBox(gui, id)->SelectedPosition();
+}
 
 // No option is defined: the answer is 0.
-int tov_gui::TreeboxGetOpt(TovGui &, const char *, const char *, int) { return 0; }
+int tov_gui::TreeboxGetOpt(TovGui &, const char *, const char *, int)
+{
+    return 0;
+}

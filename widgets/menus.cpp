@@ -20,7 +20,8 @@
 #include "widgets/TovMenu.h"
 #include "widgets/shortcut_text.h"
 
-namespace {
+namespace
+{
 // A title or label after localisation, byte for byte (without a catalog, the text itself).
 std::string localised(TovGui &gui, const char *text)
 {
@@ -56,7 +57,10 @@ QMenuBar *menuBarFor(TovView *view)
     return bar;
 }
 
-TovMenu *submenuOf(QAction *action) { return dynamic_cast<TovMenu *>(action->menu<QMenu *>()); }
+TovMenu *submenuOf(QAction *action)
+{
+    return dynamic_cast<TovMenu *>(action->menu<QMenu *>());
+}
 
 // The title of an entry of a menu or menu bar: a submenu's title or an item's label.
 bool entryNamed(QAction *action, const std::string &name)
@@ -100,7 +104,8 @@ TovMenu *menuFor(QMenuBar *bar, const std::string &title)
 
 // The owners of a window's key combinations (menu items and window shortcuts), kept by
 // the window as a child object so that they go with it.
-class KeyOwners : public QObject {
+class KeyOwners : public QObject
+{
   public:
     explicit KeyOwners(QObject *window) : QObject(window) {}
     std::map<QString, QPointer<QObject>> owners;
@@ -278,8 +283,8 @@ void tov_gui::MenuSetOption(TovGui &gui, const char *head, const char *item, con
 
 // SUBMENU SET head$, subhead$, item$, option$, view$: as MENU SET, for the first item item$
 // of every submenu subhead$ of every menu head$.
-void tov_gui::SubMenuSetOption(TovGui &gui, const char *head, const char *subhead,
-                               const char *item, const char *option, const char *viewId)
+void tov_gui::SubMenuSetOption(TovGui &gui, const char *head, const char *subhead, const char *item,
+                               const char *option, const char *viewId)
 {
     const int action = last_match(option, options::menu_item_options);
     if (action < 0)
@@ -312,15 +317,16 @@ void tov_gui::ShortCut(TovGui &gui, const char *viewId, const char *shortcut, co
     key->setContext(Qt::WindowShortcut);
     const std::string text = message ? message : "";
     QObject::connect(key, &QShortcut::activated, window, [window, text] {
-        window->MessageReceived("TVsh", nullptr,
-                                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        window->MessageReceived(
+            "TVsh", nullptr, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     });
 }
 
 // POPUPMENU x,y, items$, view$: a modal pop-up menu at (x,y) of the view with the pieces of
 // items$ between "|" ("--" a separator), each localised. Returns the chosen label, or ""
 // when it is dismissed. Windows keep queuing their texts meanwhile. View errors as for MENU.
-std::string tov_gui::PopUpMenu(TovGui &gui, double x, double y, const char *items, const char *viewId)
+std::string tov_gui::PopUpMenu(TovGui &gui, double x, double y, const char *items,
+                               const char *viewId)
 {
     TovView *view = gui.FindView(viewId);
     TovPopUpMenu menu(view);
@@ -328,7 +334,8 @@ std::string tov_gui::PopUpMenu(TovGui &gui, double x, double y, const char *item
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = all.find('|', start);
-        const std::string piece = all.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string piece =
+            all.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (piece == "--")
             menu.addSeparator();
         else

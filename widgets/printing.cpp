@@ -19,7 +19,8 @@
 #include "gui/statements.h"
 #include "widgets/PrintSettings.h"
 
-namespace {
+namespace
+{
 // PRINTER's result codes.
 enum PrintResult {
     prPRINTED = 0,
@@ -94,7 +95,8 @@ struct Band {
 };
 
 // The device pages are painted on: a PDF file (written in full or not at all) or a queue.
-class PrintDevice {
+class PrintDevice
+{
   public:
     PrintDevice(const PrintSettings &settings, const char *job)
     {
@@ -153,8 +155,8 @@ class PrintDevice {
 
 // Pages `first` to `last` of the content, one band each; false when the job could not go
 // on (nothing is printed then).
-bool printBands(const Content &content, const PrintSettings &settings, const char *job,
-                int first, int last, int pageHeight, double pageWidth)
+bool printBands(const Content &content, const PrintSettings &settings, const char *job, int first,
+                int last, int pageHeight, double pageWidth)
 {
     PrintDevice device(settings, job);
     QPainter painter;
@@ -177,7 +179,8 @@ bool printBands(const Content &content, const PrintSettings &settings, const cha
         if (page > first && !device.device->newPage())
             going = false;
         if (going) {
-            const QRect source(0, band.top, static_cast<int>(printWidth) + 1, band.bottom - band.top + 1);
+            const QRect source(0, band.top, static_cast<int>(printWidth) + 1,
+                               band.bottom - band.top + 1);
             // The band's top lands at the page's printable top; nothing of the view
             // outside the band reaches the page.
             painter.save();

@@ -11,8 +11,12 @@
 #include "gui/statements.h"
 #include "widgets/TovAlert.h"
 
-namespace {
-int alertType(const char *type) { return first_match(type, options::alert_types, TovAlert::B_EMPTY_ALERT); }
+namespace
+{
+int alertType(const char *type)
+{
+    return first_match(type, options::alert_types, TovAlert::B_EMPTY_ALERT);
+}
 
 constexpr const char *PLAIN_TEXT = "text/plain";
 } // namespace
@@ -60,5 +64,6 @@ std::string tov_gui::ClipboardPaste(TovGui &)
         return std::string();
     const QByteArray bytes = data->data(QString::fromLatin1(PLAIN_TEXT));
     // A C string ends at its first zero byte; a text with one is cut there.
-    return std::string(bytes.constData(), strnlen(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return std::string(bytes.constData(),
+                       strnlen(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

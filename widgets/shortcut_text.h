@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string_view>
 
-namespace shortcut_text {
+namespace shortcut_text
+{
 
 // The modifier bits, with the values of the platform the programs were written for. The
 // command key is part of every menu and window shortcut.
-constexpr unsigned B_SHIFT_KEY = 0x1, B_COMMAND_KEY = 0x2, B_CONTROL_KEY = 0x4,
-                   B_OPTION_KEY = 0x40;
+constexpr unsigned B_SHIFT_KEY = 0x1, B_COMMAND_KEY = 0x2, B_CONTROL_KEY = 0x4, B_OPTION_KEY = 0x40;
 
 struct parsed {
-    char32_t key = 0;        // a Unicode code point; 0 means no shortcut
-    unsigned modifiers = 0;  // B_SHIFT_KEY, B_CONTROL_KEY, B_OPTION_KEY (never command)
+    char32_t key = 0;       // a Unicode code point; 0 means no shortcut
+    unsigned modifiers = 0; // B_SHIFT_KEY, B_CONTROL_KEY, B_OPTION_KEY (never command)
 };
 
 // The start of the last UTF-8 character of `text` (which is not empty).
@@ -23,9 +23,8 @@ inline std::size_t last_character(std::string_view text)
 {
     std::size_t start = text.size() - 1;
     // At most three continuation bytes belong to one character.
-    for (int back = 0; back < 3 && start > 0 &&
-                       (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80;
-         back++)
+    for (int back = 0;
+         back < 3 && start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80; back++)
         start--;
     return start;
 }
@@ -36,8 +35,11 @@ inline char32_t decode(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned first = byte(0);
-    std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3
-                                       : (first & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t length = first < 0x80             ? 1
+                         : (first & 0xE0) == 0xC0 ? 2
+                         : (first & 0xF0) == 0xE0 ? 3
+                         : (first & 0xF8) == 0xF0 ? 4
+                                                  : 0;
     if (length == 0 || length != text.size())
         return first;
     if (length == 1)

@@ -10,11 +10,13 @@
 
 #include "docs/tools/reserved_words.h"
 
-namespace {
+namespace
+{
 
 // Words highlighted as wholes: multi-word and hyphenated forms are highlighted through
 // their parts, which are words of their own.
-std::map<std::string, std::vector<std::string>> words_by_kind(const std::vector<reserved_word> &table)
+std::map<std::string, std::vector<std::string>>
+words_by_kind(const std::vector<reserved_word> &table)
 {
     std::map<std::string, std::vector<std::string>> kinds;
     for (const reserved_word &w : table)
@@ -63,7 +65,8 @@ const kind_style KIND_STYLES[] = {
     {"variable", "def:identifier", "Variable", "dsVariable", "tovVariable", "Identifier"},
 };
 
-void write_gtksourceview(const std::string &path, const std::map<std::string, std::vector<std::string>> &kinds)
+void write_gtksourceview(const std::string &path,
+                         const std::map<std::string, std::vector<std::string>> &kinds)
 {
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " << GENERATED << " -->\n"
@@ -78,17 +81,22 @@ void write_gtksourceview(const std::string &path, const std::map<std::string, st
         << "    <style id=\"escape\" name=\"Escaped Character\" map-to=\"def:special-char\"/>\n"
         << "    <style id=\"number\" name=\"Number\" map-to=\"def:decimal\"/>\n";
     for (const kind_style &k : KIND_STYLES)
-        out << "    <style id=\"" << k.kind << "\" name=\"" << k.kate_attribute << "\" map-to=\"" << k.gtk_style << "\"/>\n";
+        out << "    <style id=\"" << k.kind << "\" name=\"" << k.kate_attribute << "\" map-to=\""
+            << k.gtk_style << "\"/>\n";
     out << "  </styles>\n  <default-regex-options case-sensitive=\"false\"/>\n  <definitions>\n"
-        << "    <context id=\"line-comment\" style-ref=\"comment\" end-at-line-end=\"true\" class=\"comment\">\n"
+        << "    <context id=\"line-comment\" style-ref=\"comment\" end-at-line-end=\"true\" "
+           "class=\"comment\">\n"
         << "      <start>//|\\%[rem(?=\\s|$)|^[#']</start>\n"
         << "    </context>\n"
-        << "    <context id=\"string\" style-ref=\"string\" end-at-line-end=\"true\" class=\"string\">\n"
+        << "    <context id=\"string\" style-ref=\"string\" end-at-line-end=\"true\" "
+           "class=\"string\">\n"
         << "      <start>\"</start>\n      <end>\"</end>\n      <include>\n"
-        << "        <context id=\"escape\" style-ref=\"escape\">\n          <match>\\\\(x[0-9a-f]{1,2}|.)</match>\n        </context>\n"
+        << "        <context id=\"escape\" style-ref=\"escape\">\n          "
+           "<match>\\\\(x[0-9a-f]{1,2}|.)</match>\n        </context>\n"
         << "      </include>\n    </context>\n"
         << "    <context id=\"number\" style-ref=\"number\">\n"
-        << "      <match>(?&lt;![\\w.$])([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[-+]?[0-9]+)?(?![\\w$])</match>\n"
+        << "      "
+           "<match>(?&lt;![\\w.$])([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[-+]?[0-9]+)?(?![\\w$])</match>\n"
         << "    </context>\n";
     for (const kind_style &k : KIND_STYLES) {
         auto found = kinds.find(k.kind);
@@ -109,10 +117,12 @@ void write_gtksourceview(const std::string &path, const std::map<std::string, st
         << "  </definitions>\n</language>\n";
 }
 
-void write_ksyntaxhighlighting(const std::string &path, const std::map<std::string, std::vector<std::string>> &kinds)
+void write_ksyntaxhighlighting(const std::string &path,
+                               const std::map<std::string, std::vector<std::string>> &kinds)
 {
     std::ofstream out(path);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE language>\n<!-- " << GENERATED << " -->\n"
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE language>\n<!-- " << GENERATED
+        << " -->\n"
         << "<language name=\"tov BASIC\" section=\"Scripts\" version=\"1\" kateversion=\"5.0\" "
            "extensions=\"*.tov\" mimetype=\"text/x-tov\" casesensitive=\"0\" "
            "author=\"The tov developers\" license=\"MIT\">\n  <highlighting>\n";
@@ -127,18 +137,23 @@ void write_ksyntaxhighlighting(const std::string &path, const std::map<std::stri
     }
     out << "    <contexts>\n"
         << "      <context name=\"Normal\" attribute=\"Normal Text\" lineEndContext=\"#stay\">\n"
-        << "        <Detect2Chars attribute=\"Comment\" context=\"Comment\" char=\"/\" char1=\"/\"/>\n"
-        << "        <RegExpr attribute=\"Comment\" context=\"Comment\" String=\"\\brem(\\s|$)\" insensitive=\"true\"/>\n"
-        << "        <RegExpr attribute=\"Comment\" context=\"Comment\" String=\"^[#']\" column=\"0\"/>\n"
+        << "        <Detect2Chars attribute=\"Comment\" context=\"Comment\" char=\"/\" "
+           "char1=\"/\"/>\n"
+        << "        <RegExpr attribute=\"Comment\" context=\"Comment\" String=\"\\brem(\\s|$)\" "
+           "insensitive=\"true\"/>\n"
+        << "        <RegExpr attribute=\"Comment\" context=\"Comment\" String=\"^[#']\" "
+           "column=\"0\"/>\n"
         << "        <DetectChar attribute=\"String\" context=\"String\" char=\"&quot;\"/>\n";
     for (const kind_style &k : KIND_STYLES)
         if (kinds.count(k.kind))
-            out << "        <keyword attribute=\"" << k.kate_attribute << "\" context=\"#stay\" String=\"" << k.kind << "s\"/>\n";
+            out << "        <keyword attribute=\"" << k.kate_attribute
+                << "\" context=\"#stay\" String=\"" << k.kind << "s\"/>\n";
     out << "        <Float attribute=\"Number\" context=\"#stay\"/>\n"
         << "        <Int attribute=\"Number\" context=\"#stay\"/>\n"
         << "      </context>\n"
         << "      <context name=\"String\" attribute=\"String\" lineEndContext=\"#pop\">\n"
-        << "        <RegExpr attribute=\"Escape\" context=\"#stay\" String=\"\\\\(x[0-9a-fA-F]{1,2}|.)\"/>\n"
+        << "        <RegExpr attribute=\"Escape\" context=\"#stay\" "
+           "String=\"\\\\(x[0-9a-fA-F]{1,2}|.)\"/>\n"
         << "        <DetectChar attribute=\"String\" context=\"#pop\" char=\"&quot;\"/>\n"
         << "      </context>\n"
         << "      <context name=\"Comment\" attribute=\"Comment\" lineEndContext=\"#pop\"/>\n"
@@ -149,14 +164,16 @@ void write_ksyntaxhighlighting(const std::string &path, const std::map<std::stri
         << "      <itemData name=\"Escape\" defStyleNum=\"dsSpecialChar\"/>\n"
         << "      <itemData name=\"Number\" defStyleNum=\"dsDecVal\"/>\n";
     for (const kind_style &k : KIND_STYLES)
-        out << "      <itemData name=\"" << k.kate_attribute << "\" defStyleNum=\"" << k.kate_style << "\"/>\n";
+        out << "      <itemData name=\"" << k.kate_attribute << "\" defStyleNum=\"" << k.kate_style
+            << "\"/>\n";
     out << "    </itemDatas>\n  </highlighting>\n  <general>\n"
         << "    <comments>\n      <comment name=\"singleLine\" start=\"//\"/>\n    </comments>\n"
         << "    <keywords casesensitive=\"0\" weakDeliminator=\"$\"/>\n"
         << "  </general>\n</language>\n";
 }
 
-void write_vim(const std::string &path, const std::map<std::string, std::vector<std::string>> &kinds)
+void write_vim(const std::string &path,
+               const std::map<std::string, std::vector<std::string>> &kinds)
 {
     std::ofstream out(path);
     out << "\" Vim syntax file for tov BASIC programs.\n\" " << GENERATED << "\n"
@@ -178,7 +195,8 @@ void write_vim(const std::string &path, const std::map<std::string, std::vector<
     }
     out << "\nsyn match tovNumber \"\\<\\d\\+\\.\\=\\d*\\([eE][-+]\\=\\d\\+\\)\\=\\>\"\n"
         << "syn match tovEscape contained \"\\\\\\(x\\x\\{1,2}\\|.\\)\"\n"
-        << "syn region tovString start=+\"+ skip=+\\\\\\\\\\|\\\\\"+ end=+\"+ end=+$+ contains=tovEscape\n"
+        << "syn region tovString start=+\"+ skip=+\\\\\\\\\\|\\\\\"+ end=+\"+ end=+$+ "
+           "contains=tovEscape\n"
         << "syn match tovComment \"//.*$\"\n"
         << "syn match tovComment \"\\<rem\\>\\(\\s.*\\)\\=$\"\n"
         << "syn match tovComment \"^[#'].*$\"\n\n"

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Escapes text for roff and turns the inline marks into font changes.
 std::string inline_text(const std::string &text)
@@ -81,7 +82,8 @@ std::string title_line(const std::string &line)
     const std::string section = open != std::string::npos && close != std::string::npos
                                     ? parts[0].substr(open + 1, close - open - 1)
                                     : "1";
-    return ".TH \"" + name + "\" \"" + section + "\" \"\" \"" + parts[1] + "\" \"" + parts[2] + "\"";
+    return ".TH \"" + name + "\" \"" + section + "\" \"\" \"" + parts[1] + "\" \"" + parts[2] +
+           "\"";
 }
 
 } // namespace
@@ -141,7 +143,9 @@ int main(int argc, char **argv)
         }
         if (line.rfind("- ", 0) == 0) {
             out << ".IP \\(bu 2\n" << text_line(line.substr(2)) << "\n";
-            for (; i + 1 < lines.size() && lines[i + 1].rfind("  ", 0) == 0 && !trim(lines[i + 1]).empty(); i++)
+            for (; i + 1 < lines.size() && lines[i + 1].rfind("  ", 0) == 0 &&
+                   !trim(lines[i + 1]).empty();
+                 i++)
                 out << text_line(trim(lines[i + 1])) << "\n";
             in_paragraph = false;
             continue;

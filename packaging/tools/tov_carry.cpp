@@ -10,7 +10,8 @@
 
 #include "packaging/bind.h"
 
-namespace {
+namespace
+{
 bool read_whole(const char *path, std::string &bytes)
 {
     std::ifstream file(path, std::ios::binary);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 int fail(const std::string &message)
 {
     std::fprintf(stderr, "tov_embed: %s\n", message.c_str());

@@ -34,14 +34,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct block {
-    std::string kind;                      // the first word of the info string
+    std::string kind; // the first word of the info string
     std::map<std::string, std::string> attributes;
-    std::set<std::string> flags;           // words without "="
-    std::string text;                      // the content, each line ended by "\n"
-    int line = 0;                          // line of the opening fence
+    std::set<std::string> flags; // words without "="
+    std::string text;            // the content, each line ended by "\n"
+    int line = 0;                // line of the opening fence
 };
 
 struct example {
@@ -141,7 +142,10 @@ std::set<std::string> read_pending(const std::string &path)
 }
 
 // Runs a command line through the shell; returns its exit status.
-int shell(const std::string &command) { return std::system(command.c_str()); }
+int shell(const std::string &command)
+{
+    return std::system(command.c_str());
+}
 
 std::string quoted(const std::string &text)
 {
@@ -210,8 +214,9 @@ struct page_run {
             write_file(stem + ".err", ex.error);
         if (!ex.input.empty())
             write_file(stem + ".in", ex.input);
-        const int status = shell(quoted(runner) + " --timeout 20 " + quoted(tov) + " " +
-                                 quoted(dir + "/" + name) + " > " + quoted(dir + "/runner.log") + " 2>&1");
+        const int status =
+            shell(quoted(runner) + " --timeout 20 " + quoted(tov) + " " + quoted(dir + "/" + name) +
+                  " > " + quoted(dir + "/runner.log") + " 2>&1");
         if (status == 0) {
             std::printf("ok %s\n", where(b).c_str());
             passed++;
@@ -226,8 +231,8 @@ struct page_run {
     void check_program(const block &b, const std::string &dir, const std::string &name)
     {
         write_file(dir + "/" + name, b.text);
-        const int status = shell("cd " + quoted(dir) + " && timeout 20 " + quoted(tov) + " -check " +
-                                 quoted(name) + " < /dev/null > check.log 2>&1");
+        const int status = shell("cd " + quoted(dir) + " && timeout 20 " + quoted(tov) +
+                                 " -check " + quoted(name) + " < /dev/null > check.log 2>&1");
         const std::string log = read_file(dir + "/check.log");
         if (status == 0 && log.find("---Error") == std::string::npos &&
             log.find("---Fatal") == std::string::npos) {
@@ -265,8 +270,8 @@ struct page_run {
         std::string report;
         for (const auto &[command, expected] : steps) {
             const std::string out = dir + "/console.out";
-            shell("cd " + quoted(dir) + " && PATH=" + quoted(bin) +
-                  ":\"$PATH\" timeout 20 sh -c " + quoted(command) + " < /dev/null > " + quoted(out) + " 2>&1");
+            shell("cd " + quoted(dir) + " && PATH=" + quoted(bin) + ":\"$PATH\" timeout 20 sh -c " +
+                  quoted(command) + " < /dev/null > " + quoted(out) + " 2>&1");
             const std::string actual = read_file(out);
             if (!matches(expected, actual)) {
                 ok = false;
@@ -292,7 +297,8 @@ struct page_run {
             want.push_back(line);
         while (std::getline(g, line))
             got.push_back(line);
-        return match_from(want, 0, got, 0) && (actual.empty() || actual.back() == '\n' || expected.empty());
+        return match_from(want, 0, got, 0) &&
+               (actual.empty() || actual.back() == '\n' || expected.empty());
     }
 
     static bool match_from(const std::vector<std::string> &want, std::size_t i,
@@ -306,7 +312,8 @@ struct page_run {
                     return true;
             return false;
         }
-        return j < got.size() && line_matches(want[i], got[j]) && match_from(want, i + 1, got, j + 1);
+        return j < got.size() && line_matches(want[i], got[j]) &&
+               match_from(want, i + 1, got, j + 1);
     }
 
     // Inside a line, "..." stands for any text.

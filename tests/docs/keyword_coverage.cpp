@@ -17,7 +17,8 @@
 
 #include "docs/tools/reserved_words.h"
 
-namespace {
+namespace
+{
 
 std::string read_file(const std::string &path)
 {
@@ -93,7 +94,8 @@ std::set<std::string> lexer_keywords(const std::string &lexer)
             pattern += line[i];
         }
         const char first = pattern[0];
-        const bool group_of_words = first == '(' && pattern.size() > 1 && std::isalpha(static_cast<unsigned char>(pattern[1]));
+        const bool group_of_words = first == '(' && pattern.size() > 1 &&
+                                    std::isalpha(static_cast<unsigned char>(pattern[1]));
         if (first != '"' && !std::isalpha(static_cast<unsigned char>(first)) && !group_of_words)
             continue;
         std::string stripped = strip_pattern(pattern);
@@ -161,12 +163,14 @@ int main(int argc, char **argv)
     int problems = 0;
     for (const std::string &w : lexer)
         if (!table.count(w)) {
-            std::printf("the lexer knows \"%s\", which reserved-words.md does not list\n", w.c_str());
+            std::printf("the lexer knows \"%s\", which reserved-words.md does not list\n",
+                        w.c_str());
             problems++;
         }
     for (const std::string &w : table)
         if (!lexer.count(w)) {
-            std::printf("reserved-words.md lists \"%s\", which the lexer does not know\n", w.c_str());
+            std::printf("reserved-words.md lists \"%s\", which the lexer does not know\n",
+                        w.c_str());
             problems++;
         }
     for (const std::string &w : table)
@@ -174,6 +178,7 @@ int main(int argc, char **argv)
             std::printf("\"%s\" appears in no syntax block of the reference\n", w.c_str());
             problems++;
         }
-    std::printf("%zu keywords, %zu reference pages, %d problem(s)\n", lexer.size(), pages.size(), problems);
+    std::printf("%zu keywords, %zu reference pages, %d problem(s)\n", lexer.size(), pages.size(),
+                problems);
     return problems ? 1 : 0;
 }

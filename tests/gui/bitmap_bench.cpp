@@ -24,10 +24,14 @@
 #include "gui/ti.h"
 #include "platform/Bridge.h"
 
-namespace {
+namespace
+{
 using clock_type = std::chrono::steady_clock;
 
-double millis(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double millis(clock_type::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The resident memory of the process in MB.
 double residentMB()
@@ -66,15 +70,17 @@ void sprites(TovInterface *app)
     const auto start = clock_type::now();
     for (int frame = 0; frame < FRAMES; frame++)
         for (int i = 0; i < SPRITES; i++)
-            ti_BitmapDraw((i * 37 + frame * 3) % 608, (i * 53 + frame * 2) % 448, "sprite", "alpha", "C", app);
+            ti_BitmapDraw((i * 37 + frame * 3) % 608, (i * 53 + frame * 2) % 448, "sprite", "alpha",
+                          "C", app);
     const double elapsed = millis(clock_type::now() - start);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int paints = 0;
     platform::call([&] { paints = counter->paints; });
-    std::printf("sprite loop: %d frames of %d DRAW BITMAP 32x32 into a 640x480 canvas in %.0f ms: "
-                "%.0f frames/s (%.1f us a statement); %d canvas repaints meanwhile (%.0f a second)\n",
-                FRAMES, SPRITES, elapsed, FRAMES * 1000 / elapsed, elapsed * 1000 / (FRAMES * SPRITES),
-                paints, paints * 1000 / elapsed);
+    std::printf(
+        "sprite loop: %d frames of %d DRAW BITMAP 32x32 into a 640x480 canvas in %.0f ms: "
+        "%.0f frames/s (%.1f us a statement); %d canvas repaints meanwhile (%.0f a second)\n",
+        FRAMES, SPRITES, elapsed, FRAMES * 1000 / elapsed, elapsed * 1000 / (FRAMES * SPRITES),
+        paints, paints * 1000 / elapsed);
     platform::call([&] { delete counter; });
 }
 
@@ -151,8 +157,9 @@ void cutOut(TovInterface *app)
         fastest = std::min(fastest, millis(clock_type::now() - start));
         ti_BitmapRemove("cut", app);
     }
-    std::printf("BITMAP GET cut-out of 1000x1000 pixels: %.2f ms (best of 20, round trip included)\n",
-                fastest);
+    std::printf(
+        "BITMAP GET cut-out of 1000x1000 pixels: %.2f ms (best of 20, round trip included)\n",
+        fastest);
 }
 
 void memory(TovInterface *app)

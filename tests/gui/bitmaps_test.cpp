@@ -28,7 +28,8 @@
 #include "platform/Bitmap.h"
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
@@ -42,7 +43,10 @@ repeat
 until (instr(m$, "W:_QuitRequested|") > 0)
 )";
 
-QString program(const QString &body, bool waits = true) { return body + (waits ? UNTIL_CLOSED : ""); }
+QString program(const QString &body, bool waits = true)
+{
+    return body + (waits ? UNTIL_CLOSED : "");
+}
 
 // The program text with "@/" standing for the folder `dir` (the program runs elsewhere).
 QString inFolder(const QTemporaryDir &dir, const QString &text)
@@ -60,7 +64,10 @@ const TovBitmap *bitmapOf(const Program &program, const char *name)
 }
 
 // The widget's pixels as the screen would show them.
-QImage shown(const char *id) { return Program::widget(id)->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage shown(const char *id)
+{
+    return Program::widget(id)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // Runs the event loop until `done` holds (QTRY_ waits in steps of 10 ms, which would slow
 // a program that makes thousands of calls to the GUI thread).
@@ -88,11 +95,16 @@ void closeWindow(const Program &program)
 
 bool near(QRgb got, QRgb want, int tolerance)
 {
-    return std::abs(qRed(got) - qRed(want)) <= tolerance && std::abs(qGreen(got) - qGreen(want)) <= tolerance &&
-           std::abs(qBlue(got) - qBlue(want)) <= tolerance && std::abs(qAlpha(got) - qAlpha(want)) <= tolerance;
+    return std::abs(qRed(got) - qRed(want)) <= tolerance &&
+           std::abs(qGreen(got) - qGreen(want)) <= tolerance &&
+           std::abs(qBlue(got) - qBlue(want)) <= tolerance &&
+           std::abs(qAlpha(got) - qAlpha(want)) <= tolerance;
 }
 
-QString hex(QRgb pixel) { return QString::number(pixel, 16).rightJustified(8, '0'); }
+QString hex(QRgb pixel)
+{
+    return QString::number(pixel, 16).rightJustified(8, '0');
+}
 
 // `picture` blended over an opaque background.
 QRgb over(QRgb picture, QRgb background)
@@ -107,10 +119,10 @@ QRgb over(QRgb picture, QRgb background)
 // one at the top left, the rest opaque.
 QImage fixture()
 {
-    static const QRgb pixels[12] = {
-        qRgba(0, 0, 255, 0),   qRgba(255, 0, 0, 128), qRgb(0, 255, 0),   qRgb(0, 0, 255),
-        qRgb(255, 255, 255),   qRgb(0, 0, 0),         qRgb(255, 255, 0), qRgb(0, 255, 255),
-        qRgb(255, 0, 255),     qRgb(128, 128, 128),   qRgb(255, 128, 0), qRgb(0, 0, 128)};
+    static const QRgb pixels[12] = {qRgba(0, 0, 255, 0), qRgba(255, 0, 0, 128), qRgb(0, 255, 0),
+                                    qRgb(0, 0, 255),     qRgb(255, 255, 255),   qRgb(0, 0, 0),
+                                    qRgb(255, 255, 0),   qRgb(0, 255, 255),     qRgb(255, 0, 255),
+                                    qRgb(128, 128, 128), qRgb(255, 128, 0),     qRgb(0, 0, 128)};
     QImage image(4, 3, QImage::Format_ARGB32);
     for (int i = 0; i < 12; i++)
         image.setPixel(i % 4, i / 4, pixels[i]);
@@ -160,7 +172,8 @@ void chunk(QByteArray &png, const char *type, const QByteArray &data)
     png.append(size, 4);
     QByteArray body = QByteArray(type, 4) + data;
     png.append(body);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(body.constData()), static_cast<uInt>(body.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef *>(body.constData()), static_cast<uInt>(body.size()));
     const char sum[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
     png.append(sum, 4);
 }
@@ -179,7 +192,8 @@ void writeFile(const QString &name, const QByteArray &bytes)
 }
 } // namespace
 
-class BitmapsTest : public QObject {
+class BitmapsTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -189,13 +203,15 @@ class BitmapsTest : public QObject {
     {
         const struct {
             const char *format;
-            bool byMagick;  // written by ImageMagick (Qt has no writer for it)
-            bool lossless;  // the file keeps the fixture's colours
+            bool byMagick; // written by ImageMagick (Qt has no writer for it)
+            bool lossless; // the file keeps the fixture's colours
         } formats[] = {
-            {"png", false, true},  {"bmp", false, true},  {"gif", true, true},    {"jpeg", false, false},
-            {"tiff", false, true}, {"tga", false, true},   {"ppm", false, true},   {"pgm", false, false},
-            {"pbm", false, false}, {"xbm", false, false}, {"xpm", false, true},   {"webp", false, true},
-            {"ico", false, true},  {"cur", false, true},  {"wbmp", false, false}, {"mng", true, true},
+            {"png", false, true},   {"bmp", false, true},  {"gif", true, true},
+            {"jpeg", false, false}, {"tiff", false, true}, {"tga", false, true},
+            {"ppm", false, true},   {"pgm", false, false}, {"pbm", false, false},
+            {"xbm", false, false},  {"xpm", false, true},  {"webp", false, true},
+            {"ico", false, true},   {"cur", false, true},  {"wbmp", false, false},
+            {"mng", true, true},
         };
         QString body = "window open 0,0 to 199,99, \"W\", \"Images\"\n"
                        "draw set \"bgcolor\", 255, 255, 255, \"W\"\n"
@@ -209,7 +225,8 @@ class BitmapsTest : public QObject {
             if (QByteArray(f.format) == "tga") {
                 // Qt reads Targa files of version 2 with their rows from the top only, which
                 // is what BITMAP SAVE writes (ImageMagick writes neither).
-                QVERIFY(platform::saveImage(source, file.toStdString(), platform::ImageFormat::tga));
+                QVERIFY(
+                    platform::saveImage(source, file.toStdString(), platform::ImageFormat::tga));
             } else if (f.byMagick) {
                 QVERIFY2(magick({dir.filePath("fixture.png"), file}), f.format);
             } else {
@@ -222,7 +239,10 @@ class BitmapsTest : public QObject {
             body += QString("bitmap 4, 3, \"B%1\"\nprint \"%1:\", draw image 0,0, \"%2\", \"B%1\"\n"
                             "print \"%1:\", draw image %3,%4, \"%2\", \"W\"\n"
                             "print \"%1:\", draw image %3,%4, \"%2\", \"C\"\n")
-                        .arg(slot).arg(file).arg(x).arg(y);
+                        .arg(slot)
+                        .arg(file)
+                        .arg(x)
+                        .arg(y);
             slot++;
         }
         Program run(program(body).toUtf8().constData());
@@ -244,16 +264,23 @@ class BitmapsTest : public QObject {
                 const int px = i % 4, py = i / 4;
                 const QRgb d = decoded.pixel(px, py);
                 if (f.lossless && qAlpha(source.pixel(px, py)) == 255)
-                    QVERIFY2(d == source.pixel(px, py), qPrintable(QString(f.format) + " " + hex(d)));
+                    QVERIFY2(d == source.pixel(px, py),
+                             qPrintable(QString(f.format) + " " + hex(d)));
                 const QRgb got = bitmap->pixels.pixel(px, py);
-                const QString where = QString("%1 (%2,%3): got %4 file %5").arg(f.format).arg(px).arg(py).arg(hex(got)).arg(hex(d));
+                const QString where = QString("%1 (%2,%3): got %4 file %5")
+                                          .arg(f.format)
+                                          .arg(px)
+                                          .arg(py)
+                                          .arg(hex(got))
+                                          .arg(hex(d));
                 if (qAlpha(d) == 0)
                     QVERIFY2(qAlpha(got) == 0, qPrintable(where));
                 else
                     QVERIFY2(near(got, d, qAlpha(d) == 255 ? 0 : 3), qPrintable(where));
                 const QRgb onWhite = over(d, qRgb(255, 255, 255));
                 QVERIFY2(near(view.pixel(x + px, y + py), onWhite, 2), qPrintable(where + " view"));
-                QVERIFY2(near(canvas.pixel(x + px, y + py), onWhite, 2), qPrintable(where + " canvas"));
+                QVERIFY2(near(canvas.pixel(x + px, y + py), onWhite, 2),
+                         qPrintable(where + " canvas"));
             }
             slot++;
         }
@@ -274,12 +301,12 @@ class BitmapsTest : public QObject {
             double x1, y1, x2, y2;
             int left, top, right, bottom;
         } cases[] = {
-            {10, 10, 110, -1, 10, 10, 110, 60},   // 10 + 100 / 199 * 99 = 59.75
-            {10, 10, -1, 60, 10, 10, 111, 60},    // 10 + 50 / 99 * 199 = 110.5
-            {30, 30, -1, -1, 0, 0, 199, 99},      // natural size at the origin, not at 30,30
-            {5, 5, 24, 14, 5, 5, 24, 14},         // both corners inclusive
-            {-1, -1, 9, 9, 0, 0, 9, 9},           // -1 in x1 and y1 is no special value
-            {50, 20, -1.5, 30, 0, 20, 50, 30},    // nor is -1.5 in x2: the corners are swapped
+            {10, 10, 110, -1, 10, 10, 110, 60}, // 10 + 100 / 199 * 99 = 59.75
+            {10, 10, -1, 60, 10, 10, 111, 60},  // 10 + 50 / 99 * 199 = 110.5
+            {30, 30, -1, -1, 0, 0, 199, 99},    // natural size at the origin, not at 30,30
+            {5, 5, 24, 14, 5, 5, 24, 14},       // both corners inclusive
+            {-1, -1, 9, 9, 0, 0, 9, 9},         // -1 in x1 and y1 is no special value
+            {50, 20, -1.5, 30, 0, 20, 50, 30},  // nor is -1.5 in x2: the corners are swapped
         };
         QString body = "window open 0,0 to 299,199, \"W\", \"Scaling\"\n"
                        "draw set \"bgcolor\", 255, 255, 255, \"W\"\n"
@@ -293,7 +320,12 @@ class BitmapsTest : public QObject {
                             "print draw image %2,%3 to %4,%5, \"%6\", \"V%1\"\n"
                             "bitmap 300, 200, \"B%1\"\n"
                             "draw bitmap %2,%3 to %4,%5, \"red\", \"alpha\", \"B%1\"\n")
-                        .arg(n).arg(c.x1).arg(c.y1).arg(c.x2).arg(c.y2).arg(dir.filePath("red.png"));
+                        .arg(n)
+                        .arg(c.x1)
+                        .arg(c.y1)
+                        .arg(c.x2)
+                        .arg(c.y2)
+                        .arg(dir.filePath("red.png"));
             n++;
         }
         Program run(program(body).toUtf8().constData());
@@ -311,8 +343,10 @@ class BitmapsTest : public QObject {
                 };
                 const QString what = QString("case %1 %2").arg(n).arg(inBitmap ? "bitmap" : "view");
                 QVERIFY2(painted(c.left, c.top) && painted(c.right, c.bottom), qPrintable(what));
-                QVERIFY2(!painted(c.left - 1, c.top) && !painted(c.left, c.top - 1), qPrintable(what));
-                QVERIFY2(!painted(c.right + 1, c.bottom) && !painted(c.right, c.bottom + 1), qPrintable(what));
+                QVERIFY2(!painted(c.left - 1, c.top) && !painted(c.left, c.top - 1),
+                         qPrintable(what));
+                QVERIFY2(!painted(c.right + 1, c.bottom) && !painted(c.right, c.bottom + 1),
+                         qPrintable(what));
             };
             check(bitmap, true);
             check(view, false);
@@ -348,7 +382,10 @@ draw set "highcolor", 0, 0, 0, "B"
 draw dot 0, 0, "B"
 print "again:", bitmap save "B", "@/again.png", "PNG"
 data "png", "jpg", "tga", "tiff", "ppm", "bmp"
-)", false)).toUtf8().constData());
+)",
+                                          false))
+                        .toUtf8()
+                        .constData());
         WAIT_END(run);
         const QImage original = bitmapOf(run, "B")->pixels;
         QVERIFY(original.pixel(60, 40) == qRgba(255, 255, 255, 0)); // untouched: transparent white
@@ -356,8 +393,8 @@ data "png", "jpg", "tga", "tiff", "ppm", "bmp"
             const char *format;
             bool alpha;
             int tolerance;
-        } formats[] = {{"png", true, 0}, {"jpg", false, 12}, {"tga", true, 0},
-                       {"tiff", true, 1}, {"ppm", false, 0}, {"bmp", false, 0}};
+        } formats[] = {{"png", true, 0},  {"jpg", false, 12}, {"tga", true, 0},
+                       {"tiff", true, 1}, {"ppm", false, 0},  {"bmp", false, 0}};
         for (const auto &f : formats) {
             QVERIFY2(Program::output().contains(QString("%1:0\n").arg(f.format)), f.format);
             const QString file = dir.filePath(QString("saved.%1").arg(f.format));
@@ -366,12 +403,13 @@ data "png", "jpg", "tga", "tiff", "ppm", "bmp"
             for (const QImage &back : {byQt, byMagick}) {
                 QCOMPARE(back.size(), original.size());
                 // JPEG is compared in the middle of the areas of one colour.
-                const QRect middles[] = {QRect(8, 6, 16, 12), QRect(36, 4, 24, 4), QRect(8, 30, 16, 12),
-                                         QRect(44, 33, 8, 6)};
+                const QRect middles[] = {QRect(8, 6, 16, 12), QRect(36, 4, 24, 4),
+                                         QRect(8, 30, 16, 12), QRect(44, 33, 8, 6)};
                 for (int y = 0; y < 48; y++)
                     for (int x = 0; x < 64; x++) {
-                        const bool middle = std::any_of(std::begin(middles), std::end(middles),
-                                                        [&](const QRect &r) { return r.contains(x, y); });
+                        const bool middle =
+                            std::any_of(std::begin(middles), std::end(middles),
+                                        [&](const QRect &r) { return r.contains(x, y); });
                         if (f.tolerance > 2 && !middle)
                             continue;
                         // The dot at 0,0 came after the saves.
@@ -379,7 +417,12 @@ data "png", "jpg", "tga", "tiff", "ppm", "bmp"
                         if (!f.alpha)
                             want = qRgb(qRed(want), qGreen(want), qBlue(want));
                         const QRgb got = back.pixel(x, y);
-                        const QString where = QString("%1 %2,%3: %4 not %5").arg(f.format).arg(x).arg(y).arg(hex(got)).arg(hex(want));
+                        const QString where = QString("%1 %2,%3: %4 not %5")
+                                                  .arg(f.format)
+                                                  .arg(x)
+                                                  .arg(y)
+                                                  .arg(hex(got))
+                                                  .arg(hex(want));
                         if (qAlpha(want) == 0)
                             QVERIFY2(qAlpha(got) == 0, qPrintable(where));
                         else
@@ -415,7 +458,10 @@ print "blank:", bitmap save "B", "", "png"
 print "link:", bitmap save "B", "@/link.png", "png"
 print "proc:", bitmap save "B", "/proc/version", "tiff"
 print "procnew:", bitmap save "B", "/proc/tov.png", "tga"
-)", false)).toUtf8().constData());
+)",
+                                          false))
+                        .toUtf8()
+                        .constData());
         WAIT_END(run);
         const QString out = Program::output();
         for (const char *line : {"empty:1\n", "folder:1\n", "missing:1\n", "full:1\n", "null:0\n",
@@ -427,7 +473,8 @@ print "procnew:", bitmap save "B", "/proc/tov.png", "tga"
         QVERIFY(QFileInfo(dir.filePath("folder")).isDir());
         QVERIFY(QFileInfo(dir.filePath("link.png")).isSymLink());
         QCOMPARE(QImage(dir.filePath("good.png")).size(), QSize(8, 8));
-        struct stat seen {};
+        struct stat seen {
+        };
         QCOMPARE(::stat(qPrintable(dir.filePath("good.png")), &seen), 0);
         QCOMPARE(seen.st_mode & 0777, 0640u);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -457,7 +504,9 @@ canvas 10,10 to 59,39, "C", "W"
 draw set "highcolor", 0, 0, 255, "C"
 draw rect 10,10 to 19,19, "C"
 bitmap get 5,5 to 49,29, "fromcanvas", "C"
-)").toUtf8().constData());
+)")
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         auto pixel = [](int x, int y) { return qRgba(x * 20, y * 20, 7, 255); };
         const QImage five = bitmapOf(run, "five")->pixels;
@@ -509,7 +558,9 @@ draw set "highcolor", 0, 255, 0, "S"
 draw rect 0,0 to 9,9, "S"
 draw bitmap 0,0, "S", "alpha", "S"
 bitmap remove "S"
-)").toUtf8().constData());
+)")
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         Program::widget("W")->repaint();
         const QImage view = shown("W");
@@ -554,7 +605,8 @@ draw text 10, 95, "Tov", T$
                        "draw rect 0,0 to 99,99, \"B\"\n";
         for (const char *target : {"V", "C", "B"})
             body += QString("T$ = \"%1\"\n").arg(target) + drawing;
-        body += "print \"width \", draw get(\"text-width\", \"Tov\", \"C\") = draw get(\"text-width\", \"Tov\", \"V\")\n";
+        body += "print \"width \", draw get(\"text-width\", \"Tov\", \"C\") = draw "
+                "get(\"text-width\", \"Tov\", \"V\")\n";
         Program run(program(body).toUtf8().constData());
         WAIT_FOR("ready");
         QVERIFY(Program::output().contains("width 1\n"));
@@ -586,7 +638,10 @@ bitmap get "type32", "mime32", "text/html"
 bitmap get 48, "big", "/usr"
 bitmap get "none", "Path", "/no/such/file"
 bitmap get "bogus", "Mime", "no/such-type"
-)", false)).toUtf8().constData());
+)",
+                                          false))
+                        .toUtf8()
+                        .constData());
         WAIT_END(run);
         QCOMPARE(run.exitCode(), 0);
         auto opaque = [&](const char *name) {
@@ -601,8 +656,9 @@ bitmap get "bogus", "Mime", "no/such-type"
             const char *name;
             int size;
             bool drawn;
-        } expected[] = {{"folder", 32, true}, {"text", 32, true}, {"type", 16, true}, {"type32", 32, true},
-                        {"big", 48, true},    {"none", 32, false}, {"bogus", 16, false}};
+        } expected[] = {{"folder", 32, true}, {"text", 32, true}, {"type", 16, true},
+                        {"type32", 32, true}, {"big", 48, true},  {"none", 32, false},
+                        {"bogus", 16, false}};
         for (const auto &e : expected) {
             QCOMPARE(bitmapOf(run, e.name)->pixels.size(), QSize(e.size, e.size));
             QVERIFY2((opaque(e.name) > e.size * e.size / 8) == e.drawn, e.name);
@@ -632,7 +688,9 @@ view 150,0 to 199,49, "V", "W"
 canvas 0,0 to 9,9, "inner", "V"
 view remove "V"
 draw rect 0,0 to 5,5, "inner"
-)")).toUtf8().constData());
+)"))
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("made");
         QWidget *canvas = Program::widget("C");
         QVERIFY(canvas);
@@ -650,15 +708,18 @@ draw rect 0,0 to 5,5, "inner"
         QVERIFY(runUntil([] { return Program::output().contains("ready"); }));
         // 2,000 commands: one repaint a frame (16 ms), not one a command.
         const qint64 frames = clock.elapsed() / 16 + 2;
-        QVERIFY2(counter.paints <= frames, qPrintable(QString("%1 paints in %2 ms").arg(counter.paints).arg(clock.elapsed())));
+        QVERIFY2(
+            counter.paints <= frames,
+            qPrintable(QString("%1 paints in %2 ms").arg(counter.paints).arg(clock.elapsed())));
         QCOMPARE(canvas->geometry(), QRect(10, 10, 100, 50));
         canvas->window()->resize(300, 250);
-        QTRY_COMPARE(canvas->geometry(), QRect(110, 110, 100, 50));         // standard: right, bottom
+        QTRY_COMPARE(canvas->geometry(), QRect(110, 110, 100, 50)); // standard: right, bottom
         QTRY_COMPARE(Program::widget("F")->geometry(), QRect(10, 70, 200, 150)); // "all"
         QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, 30));
         canvas->window()->close();
         WAIT_END(run);
-        QVERIFY2(Program::output().contains("20:30:1:0:0\nheight 1\n"), qPrintable(Program::output()));
+        QVERIFY2(Program::output().contains("20:30:1:0:0\nheight 1\n"),
+                 qPrintable(Program::output()));
         QCOMPARE(run.exitCode(), -1); // "inner" went with its view
     }
 
@@ -703,15 +764,15 @@ draw rect 0,0 to 5,5, "inner"
         auto entry = [&](int tag, int type, quint32 value) {
             tiff += le16(tag) + le16(type) + le32(1) + le32(value);
         };
-        entry(256, 4, 30000);                                // width
-        entry(257, 4, 30000);                                // height
-        entry(258, 3, 8);                                    // bits per sample
-        entry(259, 3, 8);                                    // deflate
-        entry(262, 3, 1);                                    // grey, black is zero
-        entry(273, 4, dataAt);                               // strip offset
-        entry(277, 3, 1);                                    // samples per pixel
-        entry(278, 4, 30000);                                // rows per strip
-        entry(279, 4, static_cast<quint32>(packed.size()));  // strip bytes
+        entry(256, 4, 30000);                               // width
+        entry(257, 4, 30000);                               // height
+        entry(258, 3, 8);                                   // bits per sample
+        entry(259, 3, 8);                                   // deflate
+        entry(262, 3, 1);                                   // grey, black is zero
+        entry(273, 4, dataAt);                              // strip offset
+        entry(277, 3, 1);                                   // samples per pixel
+        entry(278, 4, 30000);                               // rows per strip
+        entry(279, 4, static_cast<quint32>(packed.size())); // strip bytes
         tiff += le32(0) + packed;
         writeFile(dir.filePath("bomb.tif"), tiff);
         writeFile(dir.filePath("empty.png"), QByteArray());
@@ -741,11 +802,14 @@ canvas 0,0 to nan,nan, "nancanvas", "W"
 draw bitmap nan, nan to nan, nan, "zero", "alpha", "nancanvas"
 r = draw image 1e300, -1e300 to nan, -1, "@/fine.png", "W"
 print "survived"
-)")).toUtf8().constData());
+)"))
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         const QString out = Program::output();
         // Qt's warning of a refused size may come between the label and the result.
-        for (const char *line : {"truncated.png:", "corrupt.png:", "huge.png:", "bomb.tif:", "empty.png:"})
+        for (const char *line :
+             {"truncated.png:", "corrupt.png:", "huge.png:", "bomb.tif:", "empty.png:"})
             QVERIFY2(out.contains(QRegularExpression(QString(line) + "(QWARN[^\n]*\n)?3\n")), line);
         for (const char *line : {"nofile:1\n", "zero:1\n", "negative:1\n", "nan:1\n", "survived\n"})
             QVERIFY2(out.contains(line), line);
@@ -764,7 +828,9 @@ draw set "bgcolor", 0, 200, 100, "W"
 wait 0.3
 screenshot 10,10 to 60,30, "S"
 screenshot -10,-10 to 10,10, "edge"
-)").toUtf8().constData());
+)")
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         const QImage shot = bitmapOf(run, "S")->pixels;
         QCOMPARE(shot.size(), QSize(50, 20));
@@ -794,7 +860,9 @@ while (k$ = "")
 wend
 wait 0.5
 screenshot 0,0 to 400,300, "S"
-)").toUtf8().constData());
+)")
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("shown");
         QWidget *window = Program::window("Known");
         QVERIFY(window && QTest::qWaitForWindowExposed(window));
@@ -803,7 +871,8 @@ screenshot 0,0 to 400,300, "S"
         const QImage shot = bitmapOf(run, "S")->pixels;
         QCOMPARE(shot.size(), QSize(400, 300));
         const QPoint centre = window->geometry().center();
-        QVERIFY2(near(shot.pixel(centre), qRgb(30, 60, 200), 2), qPrintable(hex(shot.pixel(centre))));
+        QVERIFY2(near(shot.pixel(centre), qRgb(30, 60, 200), 2),
+                 qPrintable(hex(shot.pixel(centre))));
         closeWindow(run);
     }
 };

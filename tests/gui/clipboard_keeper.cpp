@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 xcb_connection_t *connection;
 xcb_window_t window;
 
 xcb_atom_t atom(const char *name)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
     const xcb_atom_t result = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return result;
@@ -105,9 +107,11 @@ int main(int argc, char **argv)
         } else if (type == XCB_SELECTION_NOTIFY && saving) {
             auto *answer = reinterpret_cast<xcb_selection_notify_event_t *>(event);
             if (answer->property == kept) {
-                xcb_get_property_reply_t *reply = xcb_get_property_reply(
-                    connection, xcb_get_property(connection, 1, window, kept, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24),
-                    nullptr);
+                xcb_get_property_reply_t *reply =
+                    xcb_get_property_reply(connection,
+                                           xcb_get_property(connection, 1, window, kept,
+                                                            XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24),
+                                           nullptr);
                 if (reply) {
                     text.assign(static_cast<const char *>(xcb_get_property_value(reply)),
                                 static_cast<std::size_t>(xcb_get_property_value_length(reply)));

@@ -20,11 +20,15 @@
 #include "gui/ti.h"
 #include "platform/Bridge.h"
 
-namespace {
+namespace
+{
 using clock_type = std::chrono::steady_clock;
 constexpr int COUNT = 1000;
 
-double micros(clock_type::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double micros(clock_type::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 // Times `statement(i)` for i = 0 .. COUNT - 1 and prints the median and 90th percentile.
 template <typename Statement> void report(const char *what, Statement statement)
@@ -76,10 +80,10 @@ void measure(TovInterface *app)
     reportShown("then laid out and painted");
     for (int i = 0; i < COUNT; i++)
         ti_CreateCheckBox((i % 25) * 40, 820 + (i / 25) * 20, boxes[i].c_str(), "", 0, "W", app);
-    report("CHECKBOX SET (1,000 check boxes)", [&](int i) { ti_CheckboxSet(boxes[i].c_str(), i % 2, app); });
-    report("OPTION SET \"enabled\" (1,000 buttons)", [&](int i) {
-        ti_SetOptionValue(ids[i].c_str(), "enabled", i % 3 != 0, app);
-    });
+    report("CHECKBOX SET (1,000 check boxes)",
+           [&](int i) { ti_CheckboxSet(boxes[i].c_str(), i % 2, app); });
+    report("OPTION SET \"enabled\" (1,000 buttons)",
+           [&](int i) { ti_SetOptionValue(ids[i].c_str(), "enabled", i % 3 != 0, app); });
     reportShown("then laid out and painted");
     platform::call([] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -102,8 +106,7 @@ int main(int argc, char **argv)
     const bool underPointer = argc > 1 && QByteArray(argv[1]) == "under-pointer";
     file.write(underPointer ? "window open 0,0 to 999,1649, \"W\", \"Bench\"\n"
                             : "window open 100,100 to 1099,1749, \"W\", \"Bench\"\n");
-    file.write(
-"repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n"
+    file.write("repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n"
                "window close \"W\"\n");
     file.close();
     QDir::setCurrent(directory.path());

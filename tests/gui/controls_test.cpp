@@ -24,7 +24,8 @@
 #include "widgets/TovButtons.h"
 #include "widgets/TovFields.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 
 bool near(QColor colour, int r, int g, int b, int tolerance = 3)
@@ -33,9 +34,13 @@ bool near(QColor colour, int r, int g, int b, int tolerance = 3)
            std::abs(colour.blue() - b) <= tolerance;
 }
 
-#define WAIT_FOR(text) QTRY_VERIFY2_WITH_TIMEOUT(Program::output().contains(text), qPrintable(Program::output()), TIMEOUT_MS)
+#define WAIT_FOR(text)                                                                             \
+    QTRY_VERIFY2_WITH_TIMEOUT(Program::output().contains(text), qPrintable(Program::output()),     \
+                              TIMEOUT_MS)
 // Waits until the queue texts the program received contain `text`.
-#define WAIT_QUEUE(text) QTRY_VERIFY2_WITH_TIMEOUT(queueTexts().contains(text), qPrintable(Program::output()), TIMEOUT_MS)
+#define WAIT_QUEUE(text)                                                                           \
+    QTRY_VERIFY2_WITH_TIMEOUT(queueTexts().contains(text), qPrintable(Program::output()),          \
+                              TIMEOUT_MS)
 #define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
 
 // Prints every non-empty message$ as one "got:" line until the window "W" is closed.
@@ -46,7 +51,10 @@ repeat
 until (instr(m$, "W:_QuitRequested|") > 0)
 )";
 
-QString program(const char *statements) { return QString(statements) + EVENT_LOOP; }
+QString program(const char *statements)
+{
+    return QString(statements) + EVENT_LOOP;
+}
 
 template <typename Widget> Widget *find(const char *id)
 {
@@ -94,7 +102,9 @@ QPoint thumbCentre(QSlider *bar)
     option.sliderPosition = option.sliderValue = bar->value();
     option.upsideDown = bar->orientation() == Qt::Vertical;
     option.tickPosition = bar->tickPosition();
-    return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    return bar->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
+        .center();
 }
 
 void closeWindow(const char *title)
@@ -104,7 +114,8 @@ void closeWindow(const char *title)
 }
 } // namespace
 
-class ControlsTest : public QObject {
+class ControlsTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -129,7 +140,8 @@ radiobutton set "R2", 1
 radiobutton set "R2", 0
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         auto *button = find<TovButton>("BTN_about_");
         auto *cb = find<TovCheckBox>("cb");
@@ -176,7 +188,9 @@ button image 10,50, "NONE", "/no/such/picture.png", "%2", "%3", "W"
 checkbox image 100,10, "CI", "%4", "%5", "%6", "%3", 2, "W"
 print "sizes ", view get("BI", "width"), " ", view get("BI", "height"), " ", view get("NONE", "width")
 print "ready"
-)").arg(red, blue, gray, green, yellow, magenta) + EVENT_LOOP;
+)")
+                                 .arg(red, blue, gray, green, yellow, magenta) +
+                             EVENT_LOOP;
         Program run(text.toUtf8().constData());
         WAIT_FOR("ready");
         QVERIFY(Program::output().contains("sizes 39 23 0"));
@@ -184,7 +198,9 @@ print "ready"
         auto *ci = find<TovPictureButton>("CI");
         QVERIFY(bi && ci);
         QCOMPARE(bi->size(), QSize(40, 24));
-        auto centre = [](QWidget *w) { return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2); };
+        auto centre = [](QWidget *w) {
+            return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2);
+        };
         QVERIFY(near(centre(bi), 0, 0, 255)); // normal
         QTest::mousePress(bi, Qt::LeftButton);
         QVERIFY(near(centre(bi), 255, 0, 0)); // held down: the pressed picture
@@ -211,7 +227,8 @@ print "ready"
     // current directory.
     void picturesFromTheApplicationDirectory()
     {
-        const QString name = QString("tov-controls-test-%1.png").arg(QCoreApplication::applicationPid());
+        const QString name =
+            QString("tov-controls-test-%1.png").arg(QCoreApplication::applicationPid());
         const QString besideExecutable = QCoreApplication::applicationDirPath() + "/" + name;
         writePicture(besideExecutable, Qt::red, QSize(20, 10));
         const QString elsewhere = writePicture(name, Qt::blue, QSize(30, 30));
@@ -220,7 +237,9 @@ window open 100,100 to 399,299, "W", "Lookup"
 button image 10,10, "APP", "%1", "%1", "%1", "W"
 button image 10,50, "CWD", "%2", "%2", "%2", "W"
 print "ready"
-)").arg(name, elsewhere) + EVENT_LOOP;
+)")
+                                 .arg(name, elsewhere) +
+                             EVENT_LOOP;
         Program run(text.toUtf8().constData());
         WAIT_FOR("ready");
         QFile::remove(besideExecutable);
@@ -243,7 +262,9 @@ print "ready"
 window open 100,100 to 399,299, "W", "Huge"
 button image 10,10, "BIG", "%1", "%1", "%1", "W"
 print "size ", view get("BIG", "width"), " ", view get("BIG", "height")
-)").arg(path) + EVENT_LOOP;
+)")
+                                 .arg(path) +
+                             EVENT_LOOP;
         Program run(text.toUtf8().constData());
         WAIT_FOR("size 0 0");
         closeWindow("Huge");
@@ -278,7 +299,8 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         auto *tc = find<TovTextControl>("TC");
         auto *pw = find<TovTextControl>("PW");
         QVERIFY(tc && pw);
-        const int nameWidth = static_cast<int>(std::ceil(QFontMetricsF(QApplication::font()).horizontalAdvance("Name:")));
+        const int nameWidth = static_cast<int>(
+            std::ceil(QFontMetricsF(QApplication::font()).horizontalAdvance("Name:")));
         QCOMPARE(tc->Field()->x(), nameWidth + 5); // the divider
         QCOMPARE(tc->Field()->text(), QString("start"));
         QApplication::setActiveWindow(tc->window());
@@ -323,7 +345,8 @@ slider color "SL", "fillcolor", 255, 0, 0
 slider color "SV", "fillcolour", 0, 255, 0
 print "value ", slider get("SL")
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("value 30");
         QVERIFY(Program::output().contains("clamped 100"));
         auto *sl = find<TovSlider>("SL");
@@ -375,7 +398,8 @@ window open 0,0 to 1099,99, "W", "Releases"
 slider 10,10 to 1049,60, "SL", "", 0, 999, "W"
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         TovSliderBar *bar = find<TovSlider>("SL")->Bar();
         QString expected;
@@ -401,7 +425,8 @@ colorcontrol 10,10, "CC", "W"
 colorcontrol set "CC", 300, 0, -1
 print "get ", colorcontrol get("CC", "Red"), " ", colorcontrol get("CC", "green"), " ", colorcontrol get("CC", "Red or Blue")
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("get 44 0 255");
         auto *cc = find<TovColorControl>("CC");
         QVERIFY(cc);
@@ -414,7 +439,11 @@ print "get ", colorcontrol get("CC", "Red"), " ", colorcontrol get("CC", "green"
         const int greenRow = ramps->height() / 2;
         QTest::mouseClick(ramps, Qt::LeftButton, {}, QPoint(ramps->width() / 2, greenRow));
         const int green = cc->Colour().green();
-        QVERIFY2(green > 100 && green < 156, qPrintable(QString("%1 %2x%3 %4").arg(green).arg(ramps->width()).arg(ramps->height()).arg(cc->Colour().name())));
+        QVERIFY2(green > 100 && green < 156, qPrintable(QString("%1 %2x%3 %4")
+                                                            .arg(green)
+                                                            .arg(ramps->width())
+                                                            .arg(ramps->height())
+                                                            .arg(cc->Colour().name())));
         WAIT_QUEUE(QString("CC:44:%1:255|").arg(green));
         QApplication::setActiveWindow(cc->window());
         ramps->setFocus();
@@ -446,7 +475,8 @@ statusbar set "ST", "Half", "done", 50
 statusbar set "FULL", "", "", 150
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         auto *st = find<TovStatusBar>("ST");
         QVERIFY(st);
@@ -479,7 +509,8 @@ scrollbar set "S", "Vertical Position", 150
 print "pos ", scrollbar get("S", "Vertical")
 print "frame ", view get("S", "position-x"), " ", view get("S", "width"), " ", view get("S", "height")
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("frame 8 117 103\n");
         QVERIFY(Program::output().contains("pos 150\n"));
         auto *s = find<TovScrollFrame>("S");
@@ -524,7 +555,8 @@ button 10,220 to 100,245, "B2", "Two", "W"
 scrollbar "SCR", 1, "SV"
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         QWidget *window = Program::window("Keys");
         QApplication::setActiveWindow(window);
@@ -549,7 +581,8 @@ print "ready"
         QTRY_VERIFY(Program::widget("R1")->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         WAIT_QUEUE("R2|");
-        QVERIFY(find<TovRadioButton>("R2")->isChecked() && !find<TovRadioButton>("R1")->isChecked());
+        QVERIFY(find<TovRadioButton>("R2")->isChecked() &&
+                !find<TovRadioButton>("R1")->isChecked());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QTRY_VERIFY(Program::widget("TC")->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), "Ann");
@@ -597,25 +630,40 @@ print "ready"
             if (setup == "label")
                 targets += QString("text 10,%1, \"%2\", \"Label\", \"W\"\n").arg(y).arg(id);
             else if (setup == "dropbox")
-                targets += QString("dropbox 10,%1 to 99,%2, \"%3\", \"Choose\", \"W\"\n").arg(y).arg(y + 20).arg(id);
+                targets += QString("dropbox 10,%1 to 99,%2, \"%3\", \"Choose\", \"W\"\n")
+                               .arg(y)
+                               .arg(y + 20)
+                               .arg(id);
             else if (setup == "listbox")
-                targets += QString("listbox 10,%1 to 99,%2, \"%3\", 1, \"W\"\n").arg(y).arg(y + 20).arg(id);
+                targets += QString("listbox 10,%1 to 99,%2, \"%3\", 1, \"W\"\n")
+                               .arg(y)
+                               .arg(y + 20)
+                               .arg(id);
             else if (setup == "view")
-                targets += QString("view 10,%1 to 99,%2, \"%3\", \"W\"\n").arg(y).arg(y + 20).arg(id);
+                targets +=
+                    QString("view 10,%1 to 99,%2, \"%3\", \"W\"\n").arg(y).arg(y + 20).arg(id);
             else
-                targets += QString("button 10,%1 to 99,%2, \"%3\", \"Target\", \"W\"\n").arg(y).arg(y + 20).arg(id);
+                targets += QString("button 10,%1 to 99,%2, \"%3\", \"Target\", \"W\"\n")
+                               .arg(y)
+                               .arg(y + 20)
+                               .arg(id);
             if (setup.contains('|')) {
                 const QStringList parts = setup.split('|');
-                statements += QString("option set \"%1\", \"%2\", %3\n").arg(id, parts[0], parts[1]);
+                statements +=
+                    QString("option set \"%1\", \"%2\", %3\n").arg(id, parts[0], parts[1]);
             }
-            statements += QString("option set \"%1\", \"%2\", %3\n").arg(id, row.option).arg(row.value);
-            statements += QString("print \"row %1 focused \", view get(\"%2\", \"focused\")\n").arg(i).arg(id);
+            statements +=
+                QString("option set \"%1\", \"%2\", %3\n").arg(id, row.option).arg(row.value);
+            statements += QString("print \"row %1 focused \", view get(\"%2\", \"focused\")\n")
+                              .arg(i)
+                              .arg(id);
             i++;
         }
-        const QString text = "window open 100,100 to 399,599, \"W\", \"Options\"\n"
-                             "button 10,10 to 99,39, \"GO\", \"Go\", \"W\"\n" +
-                             targets + "print \"ready\"\nrepeat\n  m$ = message$\nuntil (instr(m$, \"GO|\") > 0)\n" +
-                             statements + "print \"done\"\n" + EVENT_LOOP;
+        const QString text =
+            "window open 100,100 to 399,599, \"W\", \"Options\"\n"
+            "button 10,10 to 99,39, \"GO\", \"Go\", \"W\"\n" +
+            targets + "print \"ready\"\nrepeat\n  m$ = message$\nuntil (instr(m$, \"GO|\") > 0)\n" +
+            statements + "print \"done\"\n" + EVENT_LOOP;
         Program run(text.toUtf8().constData());
         WAIT_FOR("ready");
         QWidget *window = Program::window("Options");
@@ -626,8 +674,12 @@ print "ready"
         i = 0;
         for (const auto &row : rows) {
             QWidget *target = Program::widget(QString("O%1").arg(i));
-            const QString focused = Program::output().contains(QString("row %1 focused 1").arg(i)) ? "1" : "0";
-            const QString state = QString("%1 %2 %3").arg(target->isEnabled() ? 1 : 0).arg(focused).arg(target->isVisible() ? 1 : 0);
+            const QString focused =
+                Program::output().contains(QString("row %1 focused 1").arg(i)) ? "1" : "0";
+            const QString state = QString("%1 %2 %3")
+                                      .arg(target->isEnabled() ? 1 : 0)
+                                      .arg(focused)
+                                      .arg(target->isVisible() ? 1 : 0);
             QVERIFY2(state == row.expected, qPrintable(QString("%1: %2").arg(row.name, state)));
             i++;
         }
@@ -650,7 +702,8 @@ option set "TC", "label", "New:"
 option set "SL", "Label", "New"
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         QCOMPARE(find<TovButton>("B")->text(), QString("New && shiny"));
         QCOMPARE(find<TovCheckBox>("C")->text(), QString("New"));
@@ -677,7 +730,8 @@ tooltip color "bg", 255, 0, 0
 option color "T2", "anything", 300, 0, 0
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         auto *t1 = find<TovStringView>("T1");
         QCOMPARE(t1->pos(), QPoint(10, 17));
@@ -712,7 +766,9 @@ tooltip "B", "World"
 checkbox 10,230, "C2", "", 0, "W"
 option set "C2", "label", "Hello"
 print "ready"
-)").arg(catalog) + EVENT_LOOP;
+)")
+                                 .arg(catalog) +
+                             EVENT_LOOP;
         Program run(text.toUtf8().constData());
         WAIT_FOR("ready");
         QCOMPARE(find<TovButton>("B")->text(), QString("Hallo"));
@@ -727,7 +783,8 @@ print "ready"
         QCOMPARE(sliderTexts, QStringList({"Hallo", "Hallo", "Welt"}));
         QCOMPARE(Program::widget("B")->toolTip(), QString("Welt"));
         QCOMPARE(find<TovCheckBox>("C2")->text(), QString("Hello"));
-        QCOMPARE(find<TovStatusBar>("ST")->Label() + find<TovStatusBar>("ST")->TrailingLabel(), QString("HelloWorld"));
+        QCOMPARE(find<TovStatusBar>("ST")->Label() + find<TovStatusBar>("ST")->TrailingLabel(),
+                 QString("HelloWorld"));
         closeWindow("Hallo");
         WAIT_END(run);
     }
@@ -799,7 +856,8 @@ text 10,20, "T", "WWWWWW", "W"
 slider 10,40 to 200,80, "SL", "", 0, 100, "W"
 print "ready"
 )")
-                        .toUtf8().constData());
+                        .toUtf8()
+                        .constData());
         WAIT_FOR("ready");
         const QImage label = Program::widget("T")->grab().toImage();
         bool light = false, background = false;
@@ -834,7 +892,9 @@ window open 100,100 to 399,299, "W", "HiDPI"
 button image 10,10, "BI", "%1", "%1", "%1", "W"
 button 10,50 to 109,79, "B", "Sharp", "W"
 print "ready"
-)").arg(path) + EVENT_LOOP)
+)")
+                         .arg(path) +
+                     EVENT_LOOP)
                         .toUtf8()
                         .constData());
         WAIT_FOR("ready");
@@ -874,7 +934,9 @@ statusbar set "ST", "Status", "50%", 50
 view 320,20 to 419,119, "V", "W"
 scrollbar "SB", 3, "V"
 print "ready"
-)").arg(red) + EVENT_LOOP)
+)")
+                         .arg(red) +
+                     EVENT_LOOP)
                         .toUtf8()
                         .constData());
         WAIT_FOR("ready");
@@ -888,8 +950,10 @@ print "ready"
              near(shot.pixelColor(Program::widget("BI")->mapToGlobal(QPoint(15, 10))), 255, 0, 0)),
             TIMEOUT_MS);
         shot.save(QDir::temp().filePath("tov-controls-xvfb.png"));
-        QVERIFY(shot.pixelColor(onScreen.topLeft() + QPoint(5, 5)) != shot.pixelColor(window->geometry().topLeft() + QPoint(5, 5)) ||
-                shot.pixelColor(onScreen.center()) != shot.pixelColor(window->geometry().topLeft() + QPoint(5, 5)));
+        QVERIFY(shot.pixelColor(onScreen.topLeft() + QPoint(5, 5)) !=
+                    shot.pixelColor(window->geometry().topLeft() + QPoint(5, 5)) ||
+                shot.pixelColor(onScreen.center()) !=
+                    shot.pixelColor(window->geometry().topLeft() + QPoint(5, 5)));
         const QPoint centre = onScreen.center();
         QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(centre.x()),
                                                QString::number(centre.y()), "click", "1"}),

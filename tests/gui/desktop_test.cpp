@@ -15,7 +15,8 @@
 #include "gui/TovInterface.h"
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
@@ -29,7 +30,10 @@ repeat
 until (instr(m$, "W:_QuitRequested|") > 0)
 )";
 
-QByteArray program(const QString &body) { return (body + UNTIL_CLOSED).toUtf8(); }
+QByteArray program(const QString &body)
+{
+    return (body + UNTIL_CLOSED).toUtf8();
+}
 
 void closeWindow(const Program &program)
 {
@@ -38,7 +42,10 @@ void closeWindow(const Program &program)
     WAIT_END(program);
 }
 
-QString hex(QRgb pixel) { return QString::number(pixel, 16).rightJustified(8, '0'); }
+QString hex(QRgb pixel)
+{
+    return QString::number(pixel, 16).rightJustified(8, '0');
+}
 
 // A palette of a dark theme: light text on dark windows.
 QPalette darkPalette()
@@ -52,7 +59,8 @@ QPalette darkPalette()
 }
 
 // Sets the application's palette for one case and puts the old one back.
-class PaletteForCase {
+class PaletteForCase
+{
   public:
     explicit PaletteForCase(const QPalette &palette) : saved(QApplication::palette())
     {
@@ -66,7 +74,10 @@ class PaletteForCase {
 
 // A pixel of text ink, down to the faint edges of antialiased letters, on the light panel
 // and on yellow (the border's top line counts too, but it runs inside the label's rows).
-bool ink(QRgb pixel) { return qGray(pixel) < 200; }
+bool ink(QRgb pixel)
+{
+    return qGray(pixel) < 200;
+}
 
 // The rows (first, last) of `image` in the columns [left, right) holding ink; (-1, -1)
 // without any.
@@ -102,7 +113,8 @@ int inkHeight(const QString &text, const QFont &font, qreal ratio)
 }
 } // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -128,7 +140,8 @@ class DesktopTest : public QObject {
         };
         for (const auto &c : cases)
             QVERIFY2(desktop_id(c.signature) == c.id,
-                     qPrintable(QString("%1 gave %2").arg(c.signature, desktop_id(c.signature).c_str())));
+                     qPrintable(
+                         QString("%1 gave %2").arg(c.signature, desktop_id(c.signature).c_str())));
     }
 
     // A view the program has not coloured takes its background, low and high colours from
@@ -171,13 +184,17 @@ draw set "bgcolor", 255, 255, 0, "B2"
             QCOMPARE(inner->geometry().topLeft(), QPoint(3, 12));
             // The label's ink: between the border's sides, in the top rows.
             const int side = static_cast<int>(3 * ratio);
-            const auto [first, last] = inkRows(image.copy(0, 0, image.width(), 2 * innerTop), side,
-                                               image.width() - side);
+            const auto [first, last] =
+                inkRows(image.copy(0, 0, image.width(), 2 * innerTop), side, image.width() - side);
             QVERIFY2(first >= 0, id);
-            QVERIFY2(last >= innerTop, qPrintable(QString("%1: the descenders end at %2").arg(id).arg(last)));
+            QVERIFY2(last >= innerTop,
+                     qPrintable(QString("%1: the descenders end at %2").arg(id).arg(last)));
             const int expected = inkHeight(label, box->font(), ratio);
             QVERIFY2(last - first + 1 == expected,
-                     qPrintable(QString("%1: %2 rows of ink, alone %3").arg(id).arg(last - first + 1).arg(expected)));
+                     qPrintable(QString("%1: %2 rows of ink, alone %3")
+                                    .arg(id)
+                                    .arg(last - first + 1)
+                                    .arg(expected)));
             // The border's top line, left of the label, runs through the label's rows.
             int line = -1;
             for (int y = 0; y < innerTop && line < 0; y++)
@@ -188,7 +205,11 @@ draw set "bgcolor", 255, 255, 0, "B2"
                 continue;
             }
             QVERIFY2(line > first && line < last,
-                     qPrintable(QString("%1: line at %2, label from %3 to %4").arg(id).arg(line).arg(first).arg(last)));
+                     qPrintable(QString("%1: line at %2, label from %3 to %4")
+                                    .arg(id)
+                                    .arg(line)
+                                    .arg(first)
+                                    .arg(last)));
         }
         closeWindow(run);
     }

@@ -16,10 +16,14 @@
 #include "gui/ti.h"
 #include "platform/Bridge.h"
 
-namespace {
+namespace
+{
 using clock_type = std::chrono::steady_clock;
 
-double micros(clock_type::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double micros(clock_type::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 void measure(TovInterface *app)
 {
@@ -34,7 +38,8 @@ void measure(TovInterface *app)
         times.push_back(micros(clock_type::now() - start));
     }
     std::sort(times.begin(), times.end());
-    std::printf("round trip of WINDOW GET: median %.1f us, 90th percentile %.1f us, 99th %.1f us (%d calls)\n",
+    std::printf("round trip of WINDOW GET: median %.1f us, 90th percentile %.1f us, 99th %.1f us "
+                "(%d calls)\n",
                 times[CALLS / 2], times[CALLS * 9 / 10], times[CALLS * 99 / 100], CALLS);
 
     constexpr int DOTS = 10000;

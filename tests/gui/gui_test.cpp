@@ -23,11 +23,15 @@
 #include "platform/View.h"
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 
 // The program's output after `mark`: what it printed since the test looked last.
-QString since(qsizetype mark) { return Program::output().mid(mark); }
+QString since(qsizetype mark)
+{
+    return Program::output().mid(mark);
+}
 
 bool near(QColor colour, int r, int g, int b, int tolerance = 3)
 {
@@ -70,7 +74,8 @@ until (instr(m$, "W:_QuitRequested|") > 0)
 )";
 } // namespace
 
-class GuiTest : public QObject {
+class GuiTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -120,7 +125,8 @@ print "ready"
         const qsizetype mark = Program::output().size();
         beta->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(since(mark).contains("Beta:_Activated|"), TIMEOUT_MS);
-        QVERIFY2(since(mark).contains("got:Alpha:_Deactivated|Beta:_Activated|"), qPrintable(since(mark)));
+        QVERIFY2(since(mark).contains("got:Alpha:_Deactivated|Beta:_Activated|"),
+                 qPrintable(since(mark)));
         Program::window("Beta")->close();
         WAIT_END(program);
     }
@@ -165,27 +171,27 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         QWidget *view = Program::widget("W");
         QVERIFY(view);
         QImage image = view->grab().toImage();
-        QVERIFY(near(image.pixelColor(20, 20), 255, 0, 0));     // filled rectangle
-        QVERIFY(near(image.pixelColor(29, 29), 255, 0, 0));     // inclusive corner
-        QVERIFY(near(image.pixelColor(30, 30), 255, 255, 255)); // just outside it
-        QVERIFY(near(image.pixelColor(40, 20), 255, 0, 0));     // outline edge
-        QVERIFY(near(image.pixelColor(59, 20), 255, 0, 0));     // inclusive right edge
-        QVERIFY(near(image.pixelColor(50, 20), 255, 255, 255)); // inside the outline
-        QVERIFY(near(image.pixelColor(100, 20), 255, 0, 0));    // filled circle
-        QVERIFY(near(image.pixelColor(100, 5), 255, 255, 255)); // outside its radius
-        QVERIFY(near(image.pixelColor(35, 80), 255, 0, 0));     // line
-        QVERIFY(near(image.pixelColor(70, 80), 255, 0, 0));     // dot
-        QVERIFY(near(image.pixelColor(10, 40), 0, 0, 255));     // checkered: set bit is high
-        QVERIFY(near(image.pixelColor(11, 40), 255, 255, 0));   // clear bit is low
-        QVERIFY(near(image.pixelColor(10, 41), 255, 255, 0));   // next row shifted
-        QVERIFY(near(image.pixelColor(130, 40), 0, 0, 255));    // custom pattern row 0: 255
-        QVERIFY(near(image.pixelColor(130, 41), 255, 255, 0));  // row 1: 0
+        QVERIFY(near(image.pixelColor(20, 20), 255, 0, 0));        // filled rectangle
+        QVERIFY(near(image.pixelColor(29, 29), 255, 0, 0));        // inclusive corner
+        QVERIFY(near(image.pixelColor(30, 30), 255, 255, 255));    // just outside it
+        QVERIFY(near(image.pixelColor(40, 20), 255, 0, 0));        // outline edge
+        QVERIFY(near(image.pixelColor(59, 20), 255, 0, 0));        // inclusive right edge
+        QVERIFY(near(image.pixelColor(50, 20), 255, 255, 255));    // inside the outline
+        QVERIFY(near(image.pixelColor(100, 20), 255, 0, 0));       // filled circle
+        QVERIFY(near(image.pixelColor(100, 5), 255, 255, 255));    // outside its radius
+        QVERIFY(near(image.pixelColor(35, 80), 255, 0, 0));        // line
+        QVERIFY(near(image.pixelColor(70, 80), 255, 0, 0));        // dot
+        QVERIFY(near(image.pixelColor(10, 40), 0, 0, 255));        // checkered: set bit is high
+        QVERIFY(near(image.pixelColor(11, 40), 255, 255, 0));      // clear bit is low
+        QVERIFY(near(image.pixelColor(10, 41), 255, 255, 0));      // next row shifted
+        QVERIFY(near(image.pixelColor(130, 40), 0, 0, 255));       // custom pattern row 0: 255
+        QVERIFY(near(image.pixelColor(130, 41), 255, 255, 0));     // row 1: 0
         QVERIFY(near(image.pixelColor(50, 50), 127, 127, 127, 4)); // black at alpha 128
         QVERIFY(near(image.pixelColor(150, 150), 255, 255, 255));  // view colour
         view->window()->close();
         WAIT_FOR("flushed");
         image = view->grab().toImage();
-        QVERIFY(near(image.pixelColor(20, 20), 255, 255, 255));   // the list is empty
+        QVERIFY(near(image.pixelColor(20, 20), 255, 255, 255));    // the list is empty
         QVERIFY(near(image.pixelColor(75, 75), 127, 127, 127, 4)); // the colour was kept
         view->window()->close();
         WAIT_END(program);
@@ -233,7 +239,8 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         WAIT_FOR("one at a time");
         for (const QPoint &p : {QPoint(20, 20), QPoint(40, 20), QPoint(60, 20), QPoint(0, 0)})
             QTRY_VERIFY2_WITH_TIMEOUT(near(onScreen(p.x(), p.y()), 255, 0, 0),
-                                      qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())), TIMEOUT_MS);
+                                      qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())),
+                                      TIMEOUT_MS);
         window->close();
         WAIT_FOR("gathered");
         for (int i = 0; i < 10; i++)
@@ -283,7 +290,8 @@ until (instr(k$, "W:_QuitRequested") > 0)
         WAIT_FOR("phase 2");
         qsizetype mark = Program::output().size();
         auto step = [&mark](const QString &expected) {
-            const bool seen = QTest::qWaitFor([&] { return since(mark).contains(expected); }, TIMEOUT_MS);
+            const bool seen =
+                QTest::qWaitFor([&] { return since(mark).contains(expected); }, TIMEOUT_MS);
             mark = Program::output().size();
             return seen;
         };
@@ -405,8 +413,9 @@ print "ready"
         view->Dropped({QUrl::fromLocalFile("/tmp/a b"), QUrl::fromLocalFile("/tmp/c")});
         view->window()->close();
         WAIT_END(program);
-        QVERIFY2(Program::output().contains("W:_QuitRequested|W:_Dropped:/tmp/a b|W:_Dropped:/tmp/c|"),
-                 qPrintable(Program::output()));
+        QVERIFY2(
+            Program::output().contains("W:_QuitRequested|W:_Dropped:/tmp/a b|W:_Dropped:/tmp/c|"),
+            qPrintable(Program::output()));
         QVERIFY(!Program::output().contains("/tmp/old"));
     }
 
@@ -553,15 +562,17 @@ draw set "bgcolor", 0, 0, 0, "BMP"
         } cases[] = {
             {"off its end", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\n", true, 0,
              "last\n", ""},
-            {"END", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nend\nprint \"never\"\n",
-             true, 0, "last\n", ""},
-            {"error", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nerror \"boom\"\n", true,
-             1, "last\n",
+            {"END",
+             "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nend\nprint \"never\"\n", true,
+             0, "last\n", ""},
+            {"error", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nerror \"boom\"\n",
+             true, 1, "last\n",
              "---Error in program.tov, line 3: boom\n---Error: Program stopped due to an error\n"},
             {"EXIT", "window open 0,0 to 99,99, \"W\", \"T\"\nprint \"last\"\nexit 3\n", false, 3,
              "last\n", ""},
-            {"closed again", "window open 0,0 to 99,99, \"W\", \"T\"\nwindow close \"W\"\nprint \"last\"\n",
-             false, 0, "last\n", ""},
+            {"closed again",
+             "window open 0,0 to 99,99, \"W\", \"T\"\nwindow close \"W\"\nprint \"last\"\n", false,
+             0, "last\n", ""},
         };
         const QString prompt = "---Program done, press RETURN---\n";
         QTemporaryDir directory;
@@ -570,8 +581,9 @@ draw set "bgcolor", 0, 0, 0, "BMP"
             startTov(process, directory, c.text);
             QByteArray out;
             if (c.asks) {
-                QTRY_VERIFY2_WITH_TIMEOUT((out += process.readAllStandardOutput()).endsWith(prompt.toUtf8()),
-                                          c.name, TIMEOUT_MS);
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    (out += process.readAllStandardOutput()).endsWith(prompt.toUtf8()), c.name,
+                    TIMEOUT_MS);
                 QTest::qWait(300);
                 QVERIFY2(process.state() == QProcess::Running, c.name); // waits for the line
                 process.write("\n");
@@ -599,8 +611,8 @@ draw set "bgcolor", 0, 0, 0, "BMP"
             QProcess process;
             startTov(process, directory, text);
             QByteArray out;
-            QTRY_VERIFY2_WITH_TIMEOUT((out += process.readAllStandardOutput()).startsWith("waiting"),
-                                      text, TIMEOUT_MS);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (out += process.readAllStandardOutput()).startsWith("waiting"), text, TIMEOUT_MS);
             QCOMPARE(process.state(), QProcess::Running);
             process.kill();
             process.waitForFinished(TIMEOUT_MS);
@@ -626,10 +638,9 @@ until (instr(m$, "W:_QuitRequested|") > 0)
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-             near(shot.pixelColor(window->geometry().center()), 255, 0, 0)),
-            TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                  near(shot.pixelColor(window->geometry().center()), 255, 0, 0)),
+                                 TIMEOUT_MS);
         window->close();
         WAIT_END(program);
     }
@@ -686,13 +697,16 @@ until (instr(m$, "A:_QuitRequested|") > 0)
             return line.mid(line.indexOf('=') + 1).trimmed();
         };
         auto click = [&xid, alpha] {
-            QProcess::execute("xdotool", {"mousemove", "--window", xid(alpha), "50", "50", "click", "1"});
+            QProcess::execute("xdotool",
+                              {"mousemove", "--window", xid(alpha), "50", "50", "click", "1"});
         };
         for (const auto &step : steps) {
             const qsizetype mark = Program::output().size();
             beta->close();
-            QTRY_VERIFY_WITH_TIMEOUT(since(mark).contains(QString("feel ") + step.feel), TIMEOUT_MS);
-            QTRY_VERIFY_WITH_TIMEOUT(beta->isVisible() && QTest::qWaitForWindowExposed(beta), TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(since(mark).contains(QString("feel ") + step.feel),
+                                     TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(beta->isVisible() && QTest::qWaitForWindowExposed(beta),
+                                     TIMEOUT_MS);
             QTRY_VERIFY2_WITH_TIMEOUT(
                 states(beta) != "not mapped" &&
                     states(beta).contains("_NET_WM_STATE_MODAL") == step.modal &&

@@ -42,7 +42,8 @@ TEST(TovList, NullAndUnknownIdsAndDestroyedViews)
     EXPECT_EQ(list.CountItems(), 0);
 }
 
-namespace {
+namespace
+{
 std::string write_file(const std::string &name, const std::string &bytes)
 {
     const std::string path = testing::TempDir() + name;
@@ -62,9 +63,9 @@ std::string tiny_catalog()
     word(36);         // translations table
     word(0);          // no hash table
     word(0);
-    word(3);          // "Yes" at 44
+    word(3); // "Yes" at 44
     word(44);
-    word(2);          // "Ja" at 48
+    word(2); // "Ja" at 48
     word(48);
     mo += "Yes";
     mo += '\0';

@@ -16,7 +16,8 @@
 #include "gui/TovInterface.h"
 #include "gui/ti.h"
 
-namespace {
+namespace
+{
 std::mutex captured_lock;
 // Never destroyed: the copying thread may still append while the process exits.
 QByteArray &captured = *new QByteArray;
@@ -99,9 +100,15 @@ QString Program::output()
     return QString::fromUtf8(captured);
 }
 
-bool Program::finished() const { return app->interpreterFinished; }
+bool Program::finished() const
+{
+    return app->interpreterFinished;
+}
 
-int Program::exitCode() const { return app->GetErrorCode(); }
+int Program::exitCode() const
+{
+    return app->GetErrorCode();
+}
 
 QWidget *Program::widget(const QString &id)
 {

@@ -9,7 +9,8 @@
 
 class TovInterface;
 
-class Program {
+class Program
+{
   public:
     // Writes the program text to a file of its own and starts it.
     explicit Program(const char *text);

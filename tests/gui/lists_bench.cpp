@@ -27,10 +27,14 @@
 #include "gui/ti.h"
 #include "platform/Bridge.h"
 
-namespace {
+namespace
+{
 using clock_type = std::chrono::steady_clock;
 
-double millis(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double millis(clock_type::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // One line of /proc/<pid>/status ("VmRSS", "VmHWM") in megabytes.
 double memory(pid_t pid, const char *field)
@@ -46,7 +50,10 @@ double memory(pid_t pid, const char *field)
 struct Marks {
     std::map<std::string, clock_type::time_point> at;
     std::map<std::string, double> rss, peak;
-    double between(const std::string &from, const std::string &to) { return millis(at[to] - at[from]); }
+    double between(const std::string &from, const std::string &to)
+    {
+        return millis(at[to] - at[from]);
+    }
 };
 
 // The runs of one program; a figure is the best of them (the machine is shared).
@@ -94,7 +101,8 @@ Marks run(const std::string &tov, const QString &directory, const char *name, co
         // A program's output into a pipe is flushed when its buffer fills; each line is
         // wanted when it is printed.
         const std::string script = path.toStdString();
-        execlp("stdbuf", "stdbuf", "-oL", tov.c_str(), script.c_str(), static_cast<char *>(nullptr));
+        execlp("stdbuf", "stdbuf", "-oL", tov.c_str(), script.c_str(),
+               static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -273,18 +281,20 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    const std::string tov = argc > 1 ? argv[1]
-                                     : QCoreApplication::applicationDirPath().toStdString() + "/../../tov";
+    const std::string tov =
+        argc > 1 ? argv[1] : QCoreApplication::applicationDirPath().toStdString() + "/../../tov";
     QTemporaryDir directory;
 
     Runs add = runs(tov, directory.path(), "add", ADD);
-    std::printf("LISTBOX ADD of 100,000 items until shown: %.0f ms (with one 20 ms message$ pause); "
-                "memory %.1f MB before, %.1f MB after, peak %.1f MB\n",
-                add.between("ready", "shown"), add.rss("ready"), add.rss("shown"), add.peak("shown"));
+    std::printf(
+        "LISTBOX ADD of 100,000 items until shown: %.0f ms (with one 20 ms message$ pause); "
+        "memory %.1f MB before, %.1f MB after, peak %.1f MB\n",
+        add.between("ready", "shown"), add.rss("ready"), add.rss("shown"), add.peak("shown"));
     std::printf("LISTBOX COUNT: %.2f us per call on 100,000 items, %.2f us on 10\n",
                 add.between("shown", "counted") / 100, add.between("small", "small counted") / 100);
     std::printf("LISTBOX GET$ of the last item: %.2f us per call on 100,000 items, %.2f us on 10\n",
-                add.between("counted", "read") / 100, add.between("small counted", "small read") / 100);
+                add.between("counted", "read") / 100,
+                add.between("small counted", "small read") / 100);
 
     Runs sort = runs(tov, directory.path(), "sort", SORT_AND_REMOVE);
     std::printf("LISTBOX SORT of 100,000 items: %.0f ms\n", sort.between("sort", "sorted"));
@@ -292,13 +302,15 @@ int main(int argc, char **argv)
                 sort.between("remove", "removed") / 100);
 
     Runs tree = runs(tov, directory.path(), "tree", TREE);
-    std::printf("TREEBOX ADD of 10,000 heads with 10 children each: %.0f ms (with one 20 ms pause); "
-                "peak memory %.1f MB\n",
-                tree.between("add", "added"), tree.peak("added"));
-    std::printf("TREEBOX GET$ over all 110,000 positions: %.0f ms (%.2f us per call); again after a "
-                "collapse: %.0f ms\n",
-                tree.between("added", "read"), tree.between("added", "read") * 1000 / 110000,
-                tree.between("collapsed", "read again"));
+    std::printf(
+        "TREEBOX ADD of 10,000 heads with 10 children each: %.0f ms (with one 20 ms pause); "
+        "peak memory %.1f MB\n",
+        tree.between("add", "added"), tree.peak("added"));
+    std::printf(
+        "TREEBOX GET$ over all 110,000 positions: %.0f ms (%.2f us per call); again after a "
+        "collapse: %.0f ms\n",
+        tree.between("added", "read"), tree.between("added", "read") * 1000 / 110000,
+        tree.between("collapsed", "read again"));
 
     wheelBench(directory.path());
     return 0;

@@ -18,10 +18,14 @@
 #include "widgets/TovListView.h"
 #include "widgets/TovOutlineModel.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 
-QString since(qsizetype mark) { return Program::output().mid(mark); }
+QString since(qsizetype mark)
+{
+    return Program::output().mid(mark);
+}
 
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
 #define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
@@ -31,7 +35,7 @@ QString since(qsizetype mark) { return Program::output().mid(mark); }
 // Waits for a line since `mark` that holds the queue text `queued` and ends with `report`
 // (the window's activation texts may come in the same message).
 #define WAIT_REPORT(mark, queued, report)                                                          \
-    QTRY_VERIFY2_WITH_TIMEOUT(reported(since(mark), queued, report), qPrintable(since(mark)),     \
+    QTRY_VERIFY2_WITH_TIMEOUT(reported(since(mark), queued, report), qPrintable(since(mark)),      \
                               TIMEOUT_MS)
 
 bool reported(const QString &output, const QString &queued, const QString &report)
@@ -92,7 +96,8 @@ void walk(const QAbstractItemModel &model, const QModelIndex &parent, QModelInde
 }
 } // namespace
 
-class ListsTest : public QObject {
+class ListsTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -266,7 +271,8 @@ end sub
         QWidget *frame = Program::widget("scroll_list");
         QVERIFY(list && frame);
         QCOMPARE(list->parentWidget(), frame);
-        const QList<QScrollBar *> bars = frame->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly);
+        const QList<QScrollBar *> bars =
+            frame->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly);
         QCOMPARE(bars.size(), 1);
         QScrollBar *bar = bars.first();
         // Appended rows reach the view a pause after the last LISTBOX ADD, and the view lays
@@ -314,7 +320,8 @@ print listbox count "LB"
     void outlineMapping()
     {
         TovOutlineModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QRandomGenerator random(16);
         for (int step = 0; step < 400; step++) {
             OutlineList &items = model.Items();
@@ -323,8 +330,10 @@ print listbox count "LB"
             if (count > 0 && choice < 3) {
                 model.Remove(items.At(random.bounded(count)));
             } else {
-                OutlineNode *parent = count > 0 && choice < 8 ? items.At(random.bounded(count)) : items.Root();
-                const int row = static_cast<int>(random.bounded(static_cast<int>(parent->children.size()) + 1));
+                OutlineNode *parent =
+                    count > 0 && choice < 8 ? items.At(random.bounded(count)) : items.Root();
+                const int row =
+                    static_cast<int>(random.bounded(static_cast<int>(parent->children.size()) + 1));
                 model.Insert(parent, row, "item " + std::to_string(step));
             }
             QModelIndexList order;
@@ -334,11 +343,11 @@ print listbox count "LB"
                 QCOMPARE(model.FullIndex(order[i]), i);
                 QCOMPARE(model.IndexAt(i), order[i]);
                 const OutlineNode *node = items.At(i);
-                QCOMPARE(node->size, 1 + static_cast<int>(std::count_if(
-                                             order.begin() + i + 1, order.end(),
-                                             [&](const QModelIndex &later) {
-                                                 return OutlineList::Under(model.NodeOf(later), node);
-                                             })));
+                QCOMPARE(node->size,
+                         1 + static_cast<int>(std::count_if(
+                                 order.begin() + i + 1, order.end(), [&](const QModelIndex &later) {
+                                     return OutlineList::Under(model.NodeOf(later), node);
+                                 })));
                 QCOMPARE(items.Find(node->text)->full, i);
             }
             QVERIFY(!model.IndexAt(-1).isValid());
@@ -351,7 +360,8 @@ print listbox count "LB"
     void listModelPublishes()
     {
         TovListModel model(nullptr);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int i = 0; i < 5; i++)
             model.Insert(model.Count(), "item " + std::to_string(i));
         QCOMPARE(model.Count(), 5);

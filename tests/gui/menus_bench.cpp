@@ -20,10 +20,14 @@
 #include "gui/ti.h"
 #include "platform/Bridge.h"
 
-namespace {
+namespace
+{
 using clock_type = std::chrono::steady_clock;
 
-double millis(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double millis(clock_type::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 QWidget *window(const char *title)
 {
@@ -44,8 +48,8 @@ void menuBar(TovInterface *app)
             const std::string head = "Menu " + std::to_string(menu);
             for (int item = 0; item < 50; item++) {
                 const std::string label = "Item " + std::to_string(item);
-                ti_CreateMenu(head.c_str(), label.c_str(), item < 26 ? std::string(1, 'A' + item).c_str() : "",
-                              id.c_str(), app);
+                ti_CreateMenu(head.c_str(), label.c_str(),
+                              item < 26 ? std::string(1, 'A' + item).c_str() : "", id.c_str(), app);
             }
         }
         runs.push_back(millis(clock_type::now() - start));
@@ -102,9 +106,10 @@ void printing(TovInterface *app, const QString &directory)
         runs.push_back(millis(clock_type::now() - start));
     }
     std::sort(runs.begin(), runs.end());
-    std::printf("20-page view (%d drawing records) to PDF: best %.0f ms, median %.0f ms (result %d, "
-                "%lld bytes)\n",
-                height / 10, runs[0], runs[1], result, static_cast<long long>(QFile(pdf).size()));
+    std::printf(
+        "20-page view (%d drawing records) to PDF: best %.0f ms, median %.0f ms (result %d, "
+        "%lld bytes)\n",
+        height / 10, runs[0], runs[1], result, static_cast<long long>(QFile(pdf).size()));
 }
 
 void measure(TovInterface *app, QString directory)

@@ -15,11 +15,12 @@
 
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 
 #define WAIT_FOR(text)                                                                             \
-    QTRY_VERIFY2_WITH_TIMEOUT(Program::output().contains(text), qPrintable(Program::output()),    \
+    QTRY_VERIFY2_WITH_TIMEOUT(Program::output().contains(text), qPrintable(Program::output()),     \
                               TIMEOUT_MS)
 #define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
 
@@ -32,7 +33,10 @@ repeat
 until (instr(m$, "Main:_QuitRequested|") > 0)
 )";
 
-QString withLoop(const char *program) { return QString(program) + EVENT_LOOP; }
+QString withLoop(const char *program)
+{
+    return QString(program) + EVENT_LOOP;
+}
 
 // Calls `step` every 20 ms from the event loop (so also inside a modal loop) until it
 // returns true.
@@ -103,7 +107,8 @@ QStringList entryTexts(const QMenu *menu)
 }
 } // namespace
 
-class MenusTest : public QObject {
+class MenusTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -133,7 +138,9 @@ submenu "Edit", "More", "Alpha", "", "Main"
 submenu "Edit", "More", "Beta", "", "Main"
 submenu "Edit", "--", "Never", "", "Main"
 submenu "Edit", "--", "Never", "", "No such view"
-)").toUtf8().constData());
+)")
+                            .toUtf8()
+                            .constData());
         WAIT_FOR("ready");
         QMenuBar *bar = menuBarOf("Main");
         QVERIFY(bar);
@@ -143,7 +150,8 @@ submenu "Edit", "--", "Never", "", "No such view"
         QMenu *file = menuTitled(bar, "File");
         QCOMPARE(entryTexts(file), QStringList({"Open", "--", "Quit"}));
         QCOMPARE(entryTexts(menuTitled(bar, "Edit")), QStringList({"Copy", "More"}));
-        QCOMPARE(entry(file, "Quit")->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+Q"));
+        QCOMPARE(entry(file, "Quit")->shortcut().toString(QKeySequence::NativeText),
+                 QString("Ctrl+Q"));
         QVERIFY(entry(menuTitled(bar, "Edit"), "Copy")->shortcut().isEmpty());
 
         openByMouse(bar, "File");
@@ -183,7 +191,9 @@ menu "K", "cs", "CS", "Main"
 menu "K", "none", "", "Main"
 menu "K", "umlaut", "ö", "Main"
 menu "K", "long", "xyzso1", "Main"
-)").toUtf8().constData());
+)")
+                            .toUtf8()
+                            .constData());
         WAIT_FOR("ready");
         QMenu *keys = menuTitled(menuBarOf("Main"), "K");
         const struct {
@@ -197,7 +207,8 @@ menu "K", "long", "xyzso1", "Main"
             {"s", QKeySequence(Qt::CTRL | Qt::Key_S)},
             {"cs", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
             {"none", QKeySequence()},
-            {"umlaut", QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(0xD6)))},
+            {"umlaut",
+             QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(0xD6)))},
             {"long", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::META | Qt::Key_1)},
         };
         for (const auto &c : cases)
@@ -219,7 +230,9 @@ menu "Edit", "Copy", "C", "Main"
 shortcut "Main", "OX", "old x"
 shortcut "Inner", "OX", "Shortcut X"
 shortcut "Main", "SF", ""
-)").toUtf8().constData());
+)")
+                            .toUtf8()
+                            .constData());
         WAIT_FOR("ready");
         QWidget *window = Program::window("Press");
         QWidget *inner = Program::widget("Inner");
@@ -278,7 +291,9 @@ submenu set "View", "Zoom", 1, "Main"
 submenu set "View", "Zoom", "100%", "mark", "Main"
 submenu set "View", "Zoom", "50%", "mark", "Main"
 print "set"
-)").toUtf8().constData());
+)")
+                            .toUtf8()
+                            .constData());
         WAIT_FOR("ready");
         QMenuBar *bar = menuBarOf("Main");
         QMenu *view = menuTitled(bar, "View"), *size = menuTitled(bar, "Size");
@@ -286,7 +301,7 @@ print "set"
         QVERIFY(!entry(view, "Ruler")->isChecked());
         QVERIFY(!entry(view, "Ruler")->isCheckable()); // no empty box on plain items
         QVERIFY(!entry(view, "Ruler")->isEnabled());
-        QVERIFY(entry(view, "Guides")->isEnabled()); // "enable" comes after "disable"
+        QVERIFY(entry(view, "Guides")->isEnabled());  // "enable" comes after "disable"
         QVERIFY(!entry(view, "Guides")->isChecked()); // "plain" comes after "mark"
         QMenu *zoom = entry(view, "Zoom")->menu();
         QVERIFY(entry(zoom, "50%")->isChecked());
@@ -319,7 +334,9 @@ menu "File", "Recent", "", "Main"
 menu "File", "Quit", "", "Main"
 submenu "File", "Recent", "a.txt", "", "Main"
 submenu "File", "Recent", "b.txt", "", "Main"
-)").toUtf8().constData());
+)")
+                            .toUtf8()
+                            .constData());
         WAIT_FOR("ready");
         QMenu *file = menuTitled(menuBarOf("Main"), "File");
         QCOMPARE(entryTexts(file), QStringList({"New", "Recent", "Quit"}));
@@ -333,9 +350,9 @@ submenu "File", "Recent", "b.txt", "", "Main"
     // With a catalog, titles and labels are shown and queued translated.
     void localisedMenus()
     {
-        const QString text = QString("localize \"%1/tests/programs/gui/locale/de.mo\"\n")
-                                 .arg(TOV_SOURCE_DIR) +
-                             withLoop(R"(
+        const QString text =
+            QString("localize \"%1/tests/programs/gui/locale/de.mo\"\n").arg(TOV_SOURCE_DIR) +
+            withLoop(R"(
 window open 100,100 to 399,299, "Main", "Main"
 menu "Hello", "World", "", "Main"
 print "popup:", popupmenu(10, 30, "World|Hello", "Main")
@@ -377,7 +394,8 @@ print "third:[", popupmenu(5, 5, "A||--", "Main"), "]"
             if (!popup || popup->objectName() != "TovPopup" || !popup->isVisible())
                 return false;
             round++;
-            const QPoint expected = Program::widget("Main")->mapToGlobal(round == 3 ? QPoint(5, 5) : QPoint(20, 30));
+            const QPoint expected =
+                Program::widget("Main")->mapToGlobal(round == 3 ? QPoint(5, 5) : QPoint(20, 30));
             if (popup->pos() != expected)
                 problems << QString("round %1 at %2,%3").arg(round).arg(popup->x()).arg(popup->y());
             if (round == 1) {
@@ -462,8 +480,9 @@ print "statement done"
                 return false;
             round++;
             QList<QPushButton *> buttons = box->findChildren<QPushButton *>();
-            std::sort(buttons.begin(), buttons.end(),
-                      [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+            std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
             QStringList labels;
             for (QPushButton *button : buttons)
                 labels << button->text();
@@ -471,7 +490,8 @@ print "statement done"
                 problems << "title " + box->windowTitle();
             if (round <= 4) {
                 if (box->text() != "Choose one" || box->icon() != QMessageBox::Warning ||
-                    labels != QStringList({"One", "Two", "Three"}) || box->defaultButton() != buttons.last())
+                    labels != QStringList({"One", "Two", "Three"}) ||
+                    box->defaultButton() != buttons.last())
                     problems << QString("round %1: %2").arg(round).arg(labels.join(","));
                 Program::window("Second")->close(); // queued while the alert is up
                 if (round == 4)
@@ -493,10 +513,12 @@ print "statement done"
         WAIT_FOR("statement done");
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
         const QString out = Program::output();
-        for (const char *answer : {"answer:1 queued:", "answer:2 queued:", "answer:3 queued:", "answer:0 queued:"}) {
+        for (const char *answer :
+             {"answer:1 queued:", "answer:2 queued:", "answer:3 queued:", "answer:0 queued:"}) {
             const qsizetype at = out.indexOf(answer);
             QVERIFY2(at >= 0, answer);
-            QVERIFY2(out.mid(at, out.indexOf('\n', at) - at).contains("W2:_QuitRequested|"), qPrintable(out));
+            QVERIFY2(out.mid(at, out.indexOf('\n', at) - at).contains("W2:_QuitRequested|"),
+                     qPrintable(out));
         }
         QVERIFY(out.contains("single:1 queued:"));
         WAIT_END(program);
@@ -513,14 +535,17 @@ draw set "highcolor", 255, 0, 0, "Main"
 draw rect 40,40 to 59,59, "Main"
 menu "File", "Open", "", "Main"
 print "height:", peek("menuheight")
-)").toUtf8().constData());
+)")
+                            .toUtf8()
+                            .constData());
         WAIT_FOR("ready");
         QWidget *view = Program::widget("Main");
         QMenuBar *bar = menuBarOf("Main");
         QCOMPARE(bar->geometry().topLeft(), QPoint(0, 0));
         QCOMPARE(bar->width(), view->width());
         WAIT_FOR(QString("height:%1\n").arg(bar->height() - 1));
-        QTRY_VERIFY_WITH_TIMEOUT(view->grab().toImage().pixelColor(50, 50) == QColor(255, 0, 0), TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(view->grab().toImage().pixelColor(50, 50) == QColor(255, 0, 0),
+                                 TIMEOUT_MS);
         const QImage image = view->grab().toImage();
         QCOMPARE(image.pixelColor(40, 40), QColor(255, 0, 0));
         QCOMPARE(image.pixelColor(39, 39), QColor(255, 255, 255));

@@ -7,13 +7,15 @@
 #include "gui/TovWindow.h"
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 10000;
 #define WAIT_FOR(text) QTRY_VERIFY_WITH_TIMEOUT(Program::output().contains(text), TIMEOUT_MS)
 #define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
 } // namespace
 
-class ReliabilityTest : public QObject {
+class ReliabilityTest : public QObject
+{
     Q_OBJECT
 
   private slots:

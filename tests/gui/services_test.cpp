@@ -21,11 +21,12 @@
 
 #include "tests/gui/harness.h"
 
-namespace {
+namespace
+{
 constexpr int TIMEOUT_MS = 20000;
 
 #define WAIT_FOR(text)                                                                             \
-    QTRY_VERIFY2_WITH_TIMEOUT(Program::output().contains(text), qPrintable(Program::output()),    \
+    QTRY_VERIFY2_WITH_TIMEOUT(Program::output().contains(text), qPrintable(Program::output()),     \
                               TIMEOUT_MS)
 #define WAIT_END(program) QTRY_VERIFY_WITH_TIMEOUT((program).finished(), TIMEOUT_MS)
 
@@ -125,7 +126,8 @@ print "result:", printer("Test job", "%1", "%2")
 }
 } // namespace
 
-class ServicesTest : public QObject {
+class ServicesTest : public QObject
+{
     Q_OBJECT
 
   private slots:
@@ -142,16 +144,16 @@ class ServicesTest : public QObject {
         QVERIFY2(Program::output().contains("result:0"), qPrintable(Program::output()));
         const QString text = QString::fromUtf8(run("pdftotext", {pdf, "-"}));
         QVERIFY2(text.contains("Top band") && text.contains("Bottom band"), qPrintable(text));
-        QVERIFY(text.indexOf("Top band") < text.indexOf("\f"));   // page 1
+        QVERIFY(text.indexOf("Top band") < text.indexOf("\f"));    // page 1
         QVERIFY(text.indexOf("Bottom band") > text.indexOf("\f")); // page 2
         const QList<QImage> images = pages(pdf);
         QCOMPARE(images.size(), 2);
-        QVERIFY(near(images[0].pixelColor(5, 2), 255, 0, 0));     // row 0 at the top
-        QVERIFY(near(images[0].pixelColor(5, 697), 255, 0, 0));   // still the first band
+        QVERIFY(near(images[0].pixelColor(5, 2), 255, 0, 0));         // row 0 at the top
+        QVERIFY(near(images[0].pixelColor(5, 697), 255, 0, 0));       // still the first band
         QVERIFY(near(images[0].pixelColor(250, 300), 255, 255, 255)); // right of the view
-        QVERIFY(near(images[1].pixelColor(5, 2), 0, 0, 255));     // row 701 at the top
-        QVERIFY(near(images[1].pixelColor(5, 297), 0, 0, 255));   // row 998
-        QVERIFY(near(images[1].pixelColor(5, 320), 255, 255, 255)); // past the content
+        QVERIFY(near(images[1].pixelColor(5, 2), 0, 0, 255));         // row 701 at the top
+        QVERIFY(near(images[1].pixelColor(5, 297), 0, 0, 255));       // row 998
+        QVERIFY(near(images[1].pixelColor(5, 320), 255, 255, 255));   // past the content
         QCOMPARE(readFile(pdf).left(5), QByteArray("%PDF-"));
     }
 
@@ -184,7 +186,8 @@ print "first setup done"
 printer setup "%1/none/x.cfg"
 print "second setup done"
 print "result:", printer("Job", "%1", "V")
-)").arg(settings);
+)")
+                                 .arg(settings);
         QStringList problems;
         int dialogs = 0;
         repeatUntil([&] {
@@ -224,7 +227,8 @@ print "result:", printer("Job", "%1", "V")
     void unusableSettingsAsk()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("garbage.cfg"), QByteArray("\x89PNG\r\n\x1a\n garbage \0 bytes", 24));
+        writeFile(dir.filePath("garbage.cfg"),
+                  QByteArray("\x89PNG\r\n\x1a\n garbage \0 bytes", 24));
         writeFile(dir.filePath("no-equals.cfg"), "tov print settings 1\nprinter\n");
         QDir(dir.path()).mkdir("directory.cfg");
         const QString text = QString(R"(
@@ -235,7 +239,8 @@ c = printer("j", "%1/directory.cfg", "W")
 d = printer("j", "%1/missing.cfg", "W")
 e = printer("j", "", "Nowhere")
 print "garbage:", a, " no equals:", b, " directory:", c, " missing:", d, " no view:", e
-)").arg(dir.path());
+)")
+                                 .arg(dir.path());
         int dialogs = 0;
         repeatUntil([&] {
             auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
@@ -254,7 +259,8 @@ print "garbage:", a, " no equals:", b, " directory:", c, " missing:", d, " no vi
         Program program(text.toUtf8().constData());
         WAIT_END(program);
         const QString out = Program::output();
-        QVERIFY2(out.contains("garbage:1 no equals:1 directory:1 missing:1 no view:3\n"), qPrintable(out));
+        QVERIFY2(out.contains("garbage:1 no equals:1 directory:1 missing:1 no view:3\n"),
+                 qPrintable(out));
         QCOMPARE(dialogs, 5);
         QVERIFY(!QFile::exists(dir.filePath("never.pdf")));
     }
@@ -272,7 +278,8 @@ repeat
   m$ = message$
 until (instr(m$, "W:_QuitRequested|") > 0)
 print "result:", printer("j", "%1", "Scroll")
-)").arg(settings);
+)")
+                                 .arg(settings);
         Program program(text.toUtf8().constData());
         WAIT_FOR("ready");
         auto *area = new QScrollArea(Program::widget("W"));
@@ -290,7 +297,8 @@ print "result:", printer("j", "%1", "Scroll")
         WAIT_END(program);
         QVERIFY2(Program::output().contains("result:0"), qPrintable(Program::output()));
         const QString printed = QString::fromUtf8(run("pdftotext", {pdf, "-"}));
-        QVERIFY2(printed.contains("Visible line") && printed.contains("Scrolled away"), qPrintable(printed));
+        QVERIFY2(printed.contains("Visible line") && printed.contains("Scrolled away"),
+                 qPrintable(printed));
         QCOMPARE(pages(pdf).size(), 2);
     }
 
@@ -313,9 +321,9 @@ print "pasted:[", clipboard paste$, "]"
 )");
         WAIT_FOR("copied");
         QByteArray read;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (read = run("xclip", {"-o", "-selection", "clipboard"})) == QString("Grüße, 日本 ✓ – tov").toUtf8(),
-            TIMEOUT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT((read = run("xclip", {"-o", "-selection", "clipboard"})) ==
+                                     QString("Grüße, 日本 ✓ – tov").toUtf8(),
+                                 TIMEOUT_MS);
         QProcess owner;
         owner.start("xclip", {"-quiet", "-selection", "clipboard", "-i"});
         owner.write(QString("Ελληνικά from xclip ✓").toUtf8());

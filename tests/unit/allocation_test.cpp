@@ -9,10 +9,12 @@
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 
-namespace {
+namespace
+{
 
-class Allocation : public ::testing::Test {
-protected:
+class Allocation : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         init_diagnostics();

@@ -13,14 +13,13 @@
 #include "interpreter/names.h"
 #include "interpreter/stack.h"
 
-namespace {
+namespace
+{
 
-class Commands : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        init_core_for_tests("commands_test.tov");
-    }
+class Commands : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { init_core_for_tests("commands_test.tov"); }
     void SetUp() override
     {
         reset_diagnostics();
@@ -103,15 +102,40 @@ TEST_F(Commands, PrintableNames)
         int code;
         const char *name;
     } cases[] = {
-        {0, "FIRST_COMMAND"},  {1, "LABEL"},        {2, "cSUBLINK"},       {4, "QGOTO"},
-        {9, "EXIT"},           {13, "NOP"},         {17, "ORSHORT"},       {39, "STARTFOR"},
-        {45, "MINOR_BREAK"},   {50, "BREAK_MARK"},  {52, "CLEAN_SWITCH_MARK"},
-        {57, "DBLPOW"},        {77, "STRINGFUNCTION_OR_ARRAY"},          {91, "NE"},
-        {93, "STRNE"},         {94, "???"},         {97, "???"},           {98, "PUSHSTRSYM"},
-        {109, "ONESTRING"},    {116, "cPUSHSTREAM"}, {117, "cPOPSTREAM"},  {126, "???"},
-        {127, "ERROR"},        {128, "PUTCHAR"},    {129, "OPENWIN"},      {130, "CLOSEWIN"},
-        {131, "???"},          {150, "TEXT"},       {151, "???"},          {236, "DOT"},
-        {237, "LINE"},         {238, "CIRCLE"},     {239, "???"},          {266, "???"},
+        {0, "FIRST_COMMAND"},
+        {1, "LABEL"},
+        {2, "cSUBLINK"},
+        {4, "QGOTO"},
+        {9, "EXIT"},
+        {13, "NOP"},
+        {17, "ORSHORT"},
+        {39, "STARTFOR"},
+        {45, "MINOR_BREAK"},
+        {50, "BREAK_MARK"},
+        {52, "CLEAN_SWITCH_MARK"},
+        {57, "DBLPOW"},
+        {77, "STRINGFUNCTION_OR_ARRAY"},
+        {91, "NE"},
+        {93, "STRNE"},
+        {94, "???"},
+        {97, "???"},
+        {98, "PUSHSTRSYM"},
+        {109, "ONESTRING"},
+        {116, "cPUSHSTREAM"},
+        {117, "cPOPSTREAM"},
+        {126, "???"},
+        {127, "ERROR"},
+        {128, "PUTCHAR"},
+        {129, "OPENWIN"},
+        {130, "CLOSEWIN"},
+        {131, "???"},
+        {150, "TEXT"},
+        {151, "???"},
+        {236, "DOT"},
+        {237, "LINE"},
+        {238, "CIRCLE"},
+        {239, "???"},
+        {266, "???"},
         {267, "???"},
     };
     for (const auto &c : cases)

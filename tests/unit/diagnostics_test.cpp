@@ -13,14 +13,13 @@
 #include "interpreter/names.h"
 #include "interpreter/stack.h"
 
-namespace {
+namespace
+{
 
-class Diagnostics : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        init_core_for_tests("prog.tov");
-    }
+class Diagnostics : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { init_core_for_tests("prog.tov"); }
     void SetUp() override
     {
         while (stackhead->next != stackroot)
@@ -50,8 +49,8 @@ TEST_F(Diagnostics, PrefixesOfTheLevels)
         int level;
         const char *text;
     } cases[] = {
-        {eERROR, "---Error: m\n"},   {eINFO, "---Info: m\n"},       {eDUMP, "---Dump: m\n"},
-        {eWARNING, "---Warning: m\n"}, {eNOTE, "---Note: m\n"},     {eDEBUG, "---Debug: m\n"},
+        {eERROR, "---Error: m\n"},     {eINFO, "---Info: m\n"}, {eDUMP, "---Dump: m\n"},
+        {eWARNING, "---Warning: m\n"}, {eNOTE, "---Note: m\n"}, {eDEBUG, "---Debug: m\n"},
     };
     for (const auto &c : cases) {
         SetUp();

@@ -10,7 +10,8 @@
 #include "builtins/strings.h"
 #include "interpreter/diagnostics.h"
 
-namespace {
+namespace
+{
 struct format_case {
     double value;
     const char *format;
@@ -39,19 +40,19 @@ const format_case printf_cases[] = {
     {42, "%+06g", nullptr, "+00042"},
     {0.5, "%# 8.3G", nullptr, "   0.500"},
     {1, "%5g", nullptr, "    1"},
-    {3.14159, "%f", nullptr, nullptr},    // a conversion alone
-    {3, "%d", nullptr, nullptr},          // not a floating conversion
-    {3, "%5.2fx", nullptr, nullptr},      // text after the conversion
-    {3, "%.f", nullptr, nullptr},         // a point alone
-    {3, "%--5f", nullptr, nullptr},       // a repeated flag
-    {3, "%005f", nullptr, nullptr},       // a repeated flag, even the zero
-    {3, "%5.2", nullptr, nullptr},        // no conversion
+    {3.14159, "%f", nullptr, nullptr}, // a conversion alone
+    {3, "%d", nullptr, nullptr},       // not a floating conversion
+    {3, "%5.2fx", nullptr, nullptr},   // text after the conversion
+    {3, "%.f", nullptr, nullptr},      // a point alone
+    {3, "%--5f", nullptr, nullptr},    // a repeated flag
+    {3, "%005f", nullptr, nullptr},    // a repeated flag, even the zero
+    {3, "%5.2", nullptr, nullptr},     // no conversion
     {3, "%5.2l", nullptr, nullptr},
     {3, "%5.2.1f", nullptr, nullptr},
     {3, "%", nullptr, nullptr},
     {3, "%5f%s", nullptr, nullptr},
-    {3, "%99999.99999f", nullptr, nullptr},   // wider than the buffer
-    {1e308, "%.9800f", nullptr, nullptr},     // precision fits, result does not
+    {3, "%99999.99999f", nullptr, nullptr}, // wider than the buffer
+    {1e308, "%.9800f", nullptr, nullptr},   // precision fits, result does not
     {3, "%99999999999999999999999f", nullptr, nullptr},
 };
 
@@ -61,21 +62,21 @@ const format_case picture_cases[] = {
     {0, "###.##", nullptr, "  0.00"},
     {-0.001, "#.##", nullptr, "0.00"},
     {1234.5, "#,###.#", ".,", "1.234,5"},
-    {1234.5, "#,###.#", ".", "1,234.5"},   // one separator character changes nothing
+    {1234.5, "#,###.#", ".", "1,234.5"}, // one separator character changes nothing
     {1234.5, "###", nullptr, "###"},
     {-12, "##", nullptr, "##"},
     {-12, "###", nullptr, "-12"},
     {0.5, "#", nullptr, "1"},
-    {-0.5, "##", nullptr, "-1"},            // half a unit rounds up and keeps its sign
+    {-0.5, "##", nullptr, "-1"}, // half a unit rounds up and keeps its sign
     {-0.4, "##", nullptr, " 0"},
-    {-0.5, "#.#", nullptr, "#.#"},          // no room for the minus before the 0
+    {-0.5, "#.#", nullptr, "#.#"}, // no room for the minus before the 0
     {7, "#####", nullptr, "    7"},
     {100, "###", nullptr, "100"},
     {1000, "#,###", nullptr, "1,000"},
     {999, "#,###", nullptr, "  999"},
     {1e6, "#,###,###", nullptr, "1,000,000"},
     {12345, "#,###", nullptr, "#,###"},
-    {0.25, ".##", nullptr, ".25"},          // no place for the zero before the point
+    {0.25, ".##", nullptr, ".25"}, // no place for the zero before the point
     {-0.25, ".##", nullptr, ".##"},
     {3, "##.", nullptr, " 3."},
     {2.75, "#", nullptr, "3"},
@@ -120,9 +121,17 @@ TEST(BaseConversion, ToOtherBase)
         int base;
         const char *expected;
     } cases[] = {
-        {255.9, 16, "ff"}, {-255, 16, "-ff"}, {5, 2, "101"}, {0, 2, "0"}, {0, 16, "0"},
-        {-0.5, 16, "-0"}, {-0.0, 16, "0"}, {4294967296.0, 16, "100000000"},
-        {1e20, 16, "56bc75e2d63100000"}, {inf, 16, "inf"}, {-inf, 2, "-inf"},
+        {255.9, 16, "ff"},
+        {-255, 16, "-ff"},
+        {5, 2, "101"},
+        {0, 2, "0"},
+        {0, 16, "0"},
+        {-0.5, 16, "-0"},
+        {-0.0, 16, "0"},
+        {4294967296.0, 16, "100000000"},
+        {1e20, 16, "56bc75e2d63100000"},
+        {inf, 16, "inf"},
+        {-inf, 2, "-inf"},
         {nan, 16, "nan"},
     };
     for (const auto &c : cases) {
@@ -142,8 +151,13 @@ TEST(BaseConversion, FromOtherBase)
         double base;
         double expected;
     } cases[] = {
-        {"1010", 2, 10}, {"FF", 16, 255}, {"ff", 16, 255}, {"", 16, 0}, {"0", 2, 0},
-        {"DeadBeef", 16, 3735928559.0}, {"11111111111111111111111111111111", 2.9, 4294967295.0},
+        {"1010", 2, 10},
+        {"FF", 16, 255},
+        {"ff", 16, 255},
+        {"", 16, 0},
+        {"0", 2, 0},
+        {"DeadBeef", 16, 3735928559.0},
+        {"11111111111111111111111111111111", 2.9, 4294967295.0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(other2dec(c.text, c.base), c.expected) << c.text;
@@ -157,14 +171,29 @@ TEST(Glob, Patterns)
         const char *text, *pattern;
         bool match;
     } cases[] = {
-        {"hello", "h*o", true},      {"Hello", "h*", false},   {"", "*", true},
-        {"ab", "?", false},          {"a", "?", true},         {"", "?", false},
-        {"", "", true},              {"a", "", false},         {"abc", "abc", true},
-        {"abc", "ab", false},        {"abc", "*c", true},      {"abc", "*b", false},
-        {"abcbc", "*bc", true},      {"abc", "a*b*c", true},   {"ac", "a*b*c", false},
-        {"a*c", "a\\*c", false},     {"x.txt", "*.txt", true}, {"x.txt", "*.?xt", true},
-        {"aaa", "a**a", true},       {"abc", "***", true},     {"abcd", "a?c?", true},
-        {"mississippi", "*sip*", true}, {"mississippi", "m*s*s*p*i", true},
+        {"hello", "h*o", true},
+        {"Hello", "h*", false},
+        {"", "*", true},
+        {"ab", "?", false},
+        {"a", "?", true},
+        {"", "?", false},
+        {"", "", true},
+        {"a", "", false},
+        {"abc", "abc", true},
+        {"abc", "ab", false},
+        {"abc", "*c", true},
+        {"abc", "*b", false},
+        {"abcbc", "*bc", true},
+        {"abc", "a*b*c", true},
+        {"ac", "a*b*c", false},
+        {"a*c", "a\\*c", false},
+        {"x.txt", "*.txt", true},
+        {"x.txt", "*.?xt", true},
+        {"aaa", "a**a", true},
+        {"abc", "***", true},
+        {"abcd", "a?c?", true},
+        {"mississippi", "*sip*", true},
+        {"mississippi", "m*s*s*p*i", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(do_glob(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
@@ -183,9 +212,11 @@ TEST(Fromto, Clipping)
         long long from, to;
         const char *expected;
     } cases[] = {
-        {0, 4, "hello"}, {1, 2, "el"},   {-5, 1, "he"},   {3, 100, "lo"},  {2, 1, ""},
-        {-3, -1, ""},    {5, 9, ""},     {4, 4, "o"},     {0, 0, "h"},
-        {-9223372036854775807LL, 9223372036854775807LL, "hello"},
+        {0, 4, "hello"}, {1, 2, "el"},
+        {-5, 1, "he"},   {3, 100, "lo"},
+        {2, 1, ""},      {-3, -1, ""},
+        {5, 9, ""},      {4, 4, "o"},
+        {0, 0, "h"},     {-9223372036854775807LL, 9223372036854775807LL, "hello"},
     };
     for (const auto &c : cases) {
         char *part = fromto("hello", c.from, c.to);

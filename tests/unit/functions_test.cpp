@@ -15,21 +15,23 @@
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 
-namespace {
+namespace
+{
 TEST(FunctionArity, CodeRanges)
 {
     const struct {
         int code, arity;
     } cases[] = {
-        {-1, 0}, {0, 0},  {8, 0},   {9, 1},   {44, 1},  {65, 1},  {66, 2},  {96, 2},  {97, 3},
+        {-1, 0},  {0, 0},   {8, 0},   {9, 1},   {44, 1},  {65, 1},  {66, 2},  {96, 2},  {97, 3},
         {109, 3}, {110, 4}, {115, 4}, {116, 5}, {117, 5}, {118, 6}, {119, 6}, {120, 0}, {9999, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(function_arity(c.code), c.arity) << "code " << c.code;
 }
 
-class Dispatch : public ::testing::Test {
-protected:
+class Dispatch : public ::testing::Test
+{
+  protected:
     // Once for the suite: the stack keeps its entries for reuse.
     static void SetUpTestSuite()
     {
@@ -110,11 +112,34 @@ TEST(Val, ReadsWhatStrtodReads)
         EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
             << "'" << text << "': " << got << " instead of " << expected;
     };
-    for (const char *text :
-         {"0", "-0", "-0.0", "+7", "1.", ".5", "-.5", ".", "-", "  \t42x", "12.5abc", "1e5",
-          "-.5e1", "2.5E-3", "1.5e", "999999999999999", "123456789012345", "1234567890123456",
-          "9007199254740993", "0.000000000000001", "0.1", "0.3", "3.14159265358979",
-          "000000000000000000012", "1..2", "inf", "nan", "+-5"})
+    for (const char *text : {"0",
+                             "-0",
+                             "-0.0",
+                             "+7",
+                             "1.",
+                             ".5",
+                             "-.5",
+                             ".",
+                             "-",
+                             "  \t42x",
+                             "12.5abc",
+                             "1e5",
+                             "-.5e1",
+                             "2.5E-3",
+                             "1.5e",
+                             "999999999999999",
+                             "123456789012345",
+                             "1234567890123456",
+                             "9007199254740993",
+                             "0.000000000000001",
+                             "0.1",
+                             "0.3",
+                             "3.14159265358979",
+                             "000000000000000000012",
+                             "1..2",
+                             "inf",
+                             "nan",
+                             "+-5"})
         same(text);
     std::mt19937 generator(7);
     for (int round = 0; round < 20000; round++) {
@@ -140,10 +165,9 @@ TEST(Mod, GivesTheRemainderOfFmod)
             << "mod(" << x << ", " << y << "): " << got << " instead of " << expected;
     };
     const double two53 = 9007199254740992.0;
-    const double values[] = {0,      -0.0,      1,         -1,        7,          -7,
-                             6,      -6,        3,         -3,        5.5,        -2.5,
-                             1e12,   -1e12,     two53,     -two53,    two53 + 2,  two53 - 1,
-                             1e300,  -1e300,    0.1,       INFINITY,  -INFINITY,  NAN};
+    const double values[] = {0,         -0.0,      1,     -1,     7,    -7,       6,         -6,
+                             3,         -3,        5.5,   -2.5,   1e12, -1e12,    two53,     -two53,
+                             two53 + 2, two53 - 1, 1e300, -1e300, 0.1,  INFINITY, -INFINITY, NAN};
     for (double x : values)
         for (double y : values)
             same(x, y);

@@ -21,7 +21,8 @@
 #include "interpreter/startup.h"
 #include "tests/unit/core_fixture.h"
 
-namespace {
+namespace
+{
 
 template <class Kinds> struct kind_letters;
 template <class... Kinds> struct kind_letters<gui_kind::List<Kinds...>> {
@@ -34,8 +35,8 @@ template <class... Kinds> struct kind_letters<gui_kind::List<Kinds...>> {
 
 struct entry {
     const char *name;
-    int type;      // the command's type code (statements)
-    int code;      // the function code (functions), else -1
+    int type; // the command's type code (statements)
+    int code; // the function code (functions), else -1
     bool string_result;
     std::string kinds; // 'n' number, 's' string, in source order
     const char *syntax;

@@ -16,10 +16,12 @@
 #include "interpreter/reset.h"
 #include "interpreter/startup.h"
 
-namespace {
+namespace
+{
 
-class ImportLimit : public ::testing::Test {
-protected:
+class ImportLimit : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         char pattern[] = "/tmp/tov-import-XXXXXX";

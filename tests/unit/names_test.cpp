@@ -10,10 +10,12 @@
 #include "interpreter/executor.h"
 #include "interpreter/names.h"
 
-namespace {
+namespace
+{
 
-class Names : public ::testing::Test {
-protected:
+class Names : public ::testing::Test
+{
+  protected:
     static void SetUpTestSuite() { init_diagnostics(); }
     void SetUp() override
     {
@@ -90,12 +92,8 @@ TEST_F(Names, Strip)
     const struct {
         const char *qualified, *shown;
     } cases[] = {
-        {"main.count", "count"},
-        {"util.a$", "a$"},
-        {"main.loop@main.draw", "loop"},
-        {"plain", "plain"},
-        {"a.b.c", "b.c"},
-        {"", ""},
+        {"main.count", "count"}, {"util.a$", "a$"}, {"main.loop@main.draw", "loop"},
+        {"plain", "plain"},      {"a.b.c", "b.c"},  {"", ""},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(strip(c.qualified), c.shown) << c.qualified;
@@ -104,7 +102,8 @@ TEST_F(Names, Strip)
         EXPECT_STREQ(strip(c.qualified), c.qualified);
     const std::string very_long(1000, 'z');
     infolevel = eWARNING;
-    EXPECT_EQ(std::string(strip(very_long.c_str())).size(), static_cast<std::size_t>(STRIP_SIZE - 1));
+    EXPECT_EQ(std::string(strip(very_long.c_str())).size(),
+              static_cast<std::size_t>(STRIP_SIZE - 1));
 }
 
 TEST_F(Names, ShortNamesOfNewFiles)

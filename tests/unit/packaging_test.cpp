@@ -14,10 +14,12 @@
 #include "packaging/bind.h"
 #include "packaging/embedded.h"
 
-namespace {
+namespace
+{
 // A scratch directory with executables at fixed places, removed afterwards.
-class scratch_dir : public ::testing::Test {
-protected:
+class scratch_dir : public ::testing::Test
+{
+  protected:
     std::string root;
     void SetUp() override
     {

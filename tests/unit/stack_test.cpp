@@ -10,16 +10,15 @@
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 
-namespace {
+namespace
+{
 
-class Stack : public ::testing::Test {
-protected:
+class Stack : public ::testing::Test
+{
+  protected:
     // Once for the suite: the stack keeps its spare entries for reuse, and a new stack per
     // test would leave the old one unreachable.
-    static void SetUpTestSuite()
-    {
-        init_core_for_tests();
-    }
+    static void SetUpTestSuite() { init_core_for_tests(); }
     void SetUp() override
     {
         drain();
@@ -124,10 +123,12 @@ TEST_F(Stack, MismatchWithSubstitute)
     for (const auto &c : cases) {
         SetUp();
         if (c.pushed != stROOT)
-            push_typed(c.pushed, c.pushed == stSTRING || c.pushed == stSWITCH_STRING ? "x" : nullptr);
+            push_typed(c.pushed,
+                       c.pushed == stSTRING || c.pushed == stSWITCH_STRING ? "x" : nullptr);
         testing::internal::CaptureStderr();
         stackentry *entry = pop(c.requested);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("---Error: ") + c.message + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("---Error: ") + c.message + "\n");
         EXPECT_EQ(entry->type, c.substitute);
         if (c.substitute == stNUMBER)
             EXPECT_EQ(entry->value, 0);

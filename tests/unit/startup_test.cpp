@@ -3,7 +3,8 @@
 
 #include "interpreter/startup.h"
 
-namespace {
+namespace
+{
 TEST(Equal, AbbreviationsOfOptions)
 {
     const struct {

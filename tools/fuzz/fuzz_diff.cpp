@@ -13,7 +13,8 @@
 #include "interpreter/diagnostics.h"
 #include "tools/fuzz/harness.h"
 
-namespace {
+namespace
+{
 // As fuzz_run's: loops of a few thousand rounds, an input well under a second.
 constexpr long long JUMP_BUDGET = 20000;
 // The most of either stream compared; a program that writes more is cut there alike.
@@ -88,8 +89,8 @@ void show_difference(const char *stream, const std::string &fast, const std::str
 
 [[noreturn]] void report(const outcome &fast, const outcome &plain, FILE *to)
 {
-    std::fprintf(to, "== fuzz_diff: status %d with the fast paths, %d in plain mode\n",
-                 fast.status, plain.status);
+    std::fprintf(to, "== fuzz_diff: status %d with the fast paths, %d in plain mode\n", fast.status,
+                 plain.status);
     show_difference("stdout", fast.out, plain.out, to);
     show_difference("stderr", fast.err, plain.err, to);
     std::fflush(to);

@@ -6,10 +6,11 @@
 
 #include "tools/fuzz/harness.h"
 
-namespace {
+namespace
+{
 // Enough for loops of a few thousand rounds, few enough to keep an input well under a second.
 constexpr long long JUMP_BUDGET = 20000;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

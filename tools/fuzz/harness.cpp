@@ -29,7 +29,8 @@
 #include "interpreter/reset.h"
 #include "interpreter/startup.h"
 
-namespace {
+namespace
+{
 bool sandboxed;
 // The sleeps of the input being run (see clock_nanosleep).
 int sandboxed_sleeps;
@@ -64,8 +65,8 @@ bool path_allowed(const char *path)
     if (!path || std::strstr(path, ".."))
         return false;
     const std::size_t home_length = std::strlen(home_path);
-    return path[0] != '/' ||
-           (home_length && std::strncmp(path, home_path, home_length) == 0 && path[home_length] == '/');
+    return path[0] != '/' || (home_length && std::strncmp(path, home_path, home_length) == 0 &&
+                              path[home_length] == '/');
 }
 
 // The PEEK names answered by the user interface (desktop and deskbar metrics).
@@ -217,9 +218,8 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec *request,
                 add_time({request->tv_sec - now.tv_sec, 0}, {0, request->tv_nsec - now.tv_nsec});
             if (ahead.tv_sec >= 0 && (ahead.tv_sec > 0 || ahead.tv_nsec > 0)) {
                 const int growth = sandboxed_sleeps++ / 16;
-                const long double seconds =
-                    std::min(std::ldexp(ahead.tv_sec + ahead.tv_nsec * 1e-9L, std::min(growth, 50)),
-                             1e15L);
+                const long double seconds = std::min(
+                    std::ldexp(ahead.tv_sec + ahead.tv_nsec * 1e-9L, std::min(growth, 50)), 1e15L);
                 const auto whole = static_cast<time_t>(seconds);
                 const auto part = static_cast<long>((seconds - whole) * 1e9L);
                 monotonic_skew = add_time(monotonic_skew, {whole, std::min(part, 999999999L)});
@@ -249,7 +249,8 @@ unsigned int sleep(unsigned int seconds)
 }
 }
 
-namespace harness {
+namespace harness
+{
 
 void setup()
 {
@@ -300,8 +301,8 @@ bool compile(const std::uint8_t *data, std::size_t size)
     check_compat = 0;
     // fmemopen reads a zero-sized buffer as an error, so an empty input gets one newline.
     static const std::uint8_t newline = '\n';
-    FILE *source = fmemopen(const_cast<std::uint8_t *>(size ? data : &newline), size ? size : 1,
-                            "r");
+    FILE *source =
+        fmemopen(const_cast<std::uint8_t *>(size ? data : &newline), size ? size : 1, "r");
     if (!source)
         return false;
     bool ok = false;

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace harness {
+namespace harness
+{
 
 // Once per process: sends the interpreter's output to /dev/null, reads standard input from
 // /dev/null, limits written files to a few MB and moves into a fresh temporary directory.
