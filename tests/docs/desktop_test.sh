@@ -37,7 +37,9 @@ man)
     ;;
 syntax-gtk)
     for version in 4 5; do
-        schema=/usr/share/gtksourceview-$version/language-specs/language2.rng
+        # The schema GtkSourceView installs beside its own language definitions.
+        schema=$(find /usr/share/gtksourceview-$version -name language2.rng | head -n 1)
+        [ -n "$schema" ] || { fail "GtkSourceView $version: no schema installed"; continue; }
         xmllint --noout --relaxng "$schema" "$docs/syntax/tov.lang" 2> lint.txt ||
             fail "GtkSourceView $version: $(cat lint.txt)"
     done

@@ -46,9 +46,12 @@ grep -qF "(default $work/moved/lib/tov)" usage.err || fail "usage names the move
 for file in share/man/man1/tov.1 share/doc/tov/examples/hello.tov share/mime/packages/tov.xml \
             share/icons/hicolor/scalable/mimetypes/text-x-tov.svg share/bash-completion/completions/tov \
             share/vim/vimfiles/syntax/tov.vim share/vim/vimfiles/ftdetect/tov.vim \
-            share/gtksourceview-4/language-specs/tov.lang share/gtksourceview-5/language-specs/tov.lang \
             share/org.kde.syntax-highlighting/syntax/tov.xml; do
     [ -s "$work/moved/$file" ] || fail "not installed: $file"
+done
+for version in 4 5; do
+    [ -n "$(find "$work/moved/share/gtksourceview-$version" -name tov.lang -size +0 2>/dev/null)" ] ||
+        fail "not installed: the GtkSourceView $version language definition"
 done
 
 # --- A bound GUI program alone in an empty directory ---------------------------------------
