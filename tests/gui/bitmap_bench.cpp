@@ -4,11 +4,9 @@
 // 1,000 bitmaps of 64 x 64 before and after BITMAP REMOVE.
 // Run: QT_QPA_PLATFORM=offscreen bitmap_bench   (or under xvfb-run with QT_QPA_PLATFORM=xcb)
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "gui/TovInterface.h"
 #include "gui/ti.h"
 #include "platform/Bridge.h"
+#include "tests/gui/bench_runner.h"
 
 namespace
 {
@@ -189,33 +188,15 @@ void measure(TovInterface *app, QString folder)
     sprites(app);
     save(app, folder);
     cutOut(app);
-    platform::call([] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->windowTitle() == "Bench")
-                top->close();
-    });
+    closeBenchWindow();
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    QTemporaryDir directory;
-    QFile file(directory.filePath("bench.tov"));
-    file.open(QIODevice::WriteOnly);
-    file.write("window open 0,0 to 659,499, \"W\", \"Bench\"\n"
-               "canvas 10,10 to 649,489, \"C\", \"W\"\n"
-               "repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n");
-    file.close();
-    QDir::setCurrent(directory.path());
-    TovInterface::AttachGui(tov_gui_table());
-    static char name[] = "tov", program[] = "bench.tov";
-    static char *args[] = {name, program, nullptr};
-    TovInterface app(2, args, nullptr);
-    std::thread bench(measure, &app, directory.path());
-    while (!app.interpreterFinished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    bench.join();
-    return 0;
+    return runBench(argc, argv,
+                    "window open 0,0 to 659,499, \"W\", \"Bench\"\n"
+                    "canvas 10,10 to 649,489, \"C\", \"W\"\n"
+                    "repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n",
+                    measure);
 }

@@ -4,10 +4,7 @@
 // takes to lay out and paint everything.
 // Run: QT_QPA_PLATFORM=offscreen controls_bench [under-pointer]
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +16,7 @@
 #include "gui/TovInterface.h"
 #include "gui/ti.h"
 #include "platform/Bridge.h"
+#include "tests/gui/bench_runner.h"
 
 namespace
 {
@@ -85,38 +83,19 @@ void measure(TovInterface *app)
     report("OPTION SET \"enabled\" (1,000 buttons)",
            [&](int i) { ti_SetOptionValue(ids[i].c_str(), "enabled", i % 3 != 0, app); });
     reportShown("then laid out and painted");
-    platform::call([] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->windowTitle() == "Bench")
-                top->close();
-    });
+    closeBenchWindow();
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    QTemporaryDir directory;
-    QFile file(directory.filePath("bench.tov"));
-    file.open(QIODevice::WriteOnly);
     // The window opens away from the pointer (the offscreen platform's is at 0,0): with the
     // pointer over it, Qt looks for the widget under it at every new widget (about 10 us
     // more per BUTTON). Pass "under-pointer" to measure that case.
     const bool underPointer = argc > 1 && QByteArray(argv[1]) == "under-pointer";
-    file.write(underPointer ? "window open 0,0 to 999,1649, \"W\", \"Bench\"\n"
-                            : "window open 100,100 to 1099,1749, \"W\", \"Bench\"\n");
-    file.write("repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n"
-               "window close \"W\"\n");
-    file.close();
-    QDir::setCurrent(directory.path());
-    TovInterface::AttachGui(tov_gui_table());
-    static char name[] = "tov", program[] = "bench.tov";
-    static char *args[] = {name, program, nullptr};
-    TovInterface app(2, args, nullptr);
-    std::thread bench(measure, &app);
-    while (!app.interpreterFinished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    bench.join();
-    return 0;
+    QByteArray program = underPointer ? "window open 0,0 to 999,1649, \"W\", \"Bench\"\n"
+                                      : "window open 100,100 to 1099,1749, \"W\", \"Bench\"\n";
+    program += "repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n"
+               "window close \"W\"\n";
+    return runBench(argc, argv, program, [](TovInterface *app, const QString &) { measure(app); });
 }

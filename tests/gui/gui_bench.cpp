@@ -2,9 +2,6 @@
 // to the GUI thread and back, and 10,000 DRAW DOT into one view followed by one full
 // repaint. Run: QT_QPA_PLATFORM=offscreen gui_bench
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +12,7 @@
 #include "gui/TovInterface.h"
 #include "gui/ti.h"
 #include "platform/Bridge.h"
+#include "tests/gui/bench_runner.h"
 
 namespace
 {
@@ -60,32 +58,14 @@ void measure(TovInterface *app)
     });
     std::printf("DRAW DOT: %.1f us per statement; one full repaint of %d dots: %.2f ms\n", per_dot,
                 DOTS, repaint);
-    platform::call([] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->windowTitle() == "Bench")
-                top->close();
-    });
+    closeBenchWindow();
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    QTemporaryDir directory;
-    QFile file(directory.filePath("bench.tov"));
-    file.open(QIODevice::WriteOnly);
-    file.write("window open 0,0 to 299,199, \"W\", \"Bench\"\n"
-               "repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n");
-    file.close();
-    QDir::setCurrent(directory.path());
-    TovInterface::AttachGui(tov_gui_table());
-    static char name[] = "tov", program[] = "bench.tov";
-    static char *args[] = {name, program, nullptr};
-    TovInterface app(2, args, nullptr);
-    std::thread bench(measure, &app);
-    while (!app.interpreterFinished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    bench.join();
-    return 0;
+    return runBench(argc, argv,
+                    "window open 0,0 to 299,199, \"W\", \"Bench\"\n"
+                    "repeat\n  m$ = message$\nuntil (instr(m$, \"W:_QuitRequested|\") > 0)\n",
+                    [](TovInterface *app, const QString &) { measure(app); });
 }

@@ -4,9 +4,7 @@
 // a thread of their own, while the program itself waits.
 // Run: QT_QPA_PLATFORM=offscreen menus_bench
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "gui/TovInterface.h"
 #include "gui/ti.h"
 #include "platform/Bridge.h"
+#include "tests/gui/bench_runner.h"
 
 namespace
 {
@@ -125,22 +124,8 @@ void measure(TovInterface *app, QString directory)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    QTemporaryDir directory;
-    QFile file(directory.filePath("bench.tov"));
-    file.open(QIODevice::WriteOnly);
-    file.write("window open 0,0 to 599,399, \"W\", \"Bench\"\n"
-               "repeat\n  wait 0.05\nuntil (window count = 0)\n");
-    file.close();
-    QDir::setCurrent(directory.path());
-    TovInterface::AttachGui(tov_gui_table());
-    static char name[] = "tov", program[] = "bench.tov";
-    static char *args[] = {name, program, nullptr};
-    TovInterface app(2, args, nullptr);
-    std::thread bench(measure, &app, directory.path());
-    while (!app.interpreterFinished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    bench.join();
-    return 0;
+    return runBench(argc, argv,
+                    "window open 0,0 to 599,399, \"W\", \"Bench\"\n"
+                    "repeat\n  wait 0.05\nuntil (window count = 0)\n",
+                    measure);
 }
