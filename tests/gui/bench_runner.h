@@ -26,7 +26,8 @@ inline void closeBenchWindow()
 
 // Writes `program` to bench.tov in a temporary directory, runs it, and calls
 // measure(app, directory) on a thread of its own. Returns the process's exit status.
-template <typename Measure> int runBench(int argc, char **argv, const QByteArray &program, Measure measure)
+template <typename Measure>
+int runBench(int argc, char **argv, const QByteArray &program, Measure measure)
 {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
