@@ -243,8 +243,11 @@ void concat(command *cmd)
     std::memcpy(a + la, b, lb);
     a[la + lb] = '\0';
     command *store = cmd->next;
-    if (store->type == cPOPSTRSYM && store->symbol && cmd == current && fast_paths()) {
-        set_symbol_string(static_cast<symbol *>(store->symbol), a, la + lb);
+    symbol *target = store->type == cPOPSTRSYM && cmd == current && fast_paths()
+                         ? known_variable(store)
+                         : nullptr;
+    if (target) {
+        set_symbol_string(target, a, la + lb);
         left->pointer = nullptr;
         stackhead = left; // the entry is popped, as POPSTRSYM would
         current = store;  // the executor then steps over the POPSTRSYM

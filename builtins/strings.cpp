@@ -349,7 +349,7 @@ bool push_function_of_variable(const command *cmd, const symbol *sym)
         } else if (c->type == cPUSHSTR) {
             a.text[i] = static_cast<const char *>(c->pointer);
         } else {
-            const auto *variable = static_cast<const symbol *>(c->symbol);
+            const symbol *variable = known_variable(c);
             if (!variable)
                 return false;
             if (c->type == cPUSHDBLSYM)

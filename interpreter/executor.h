@@ -34,6 +34,9 @@ struct command {
     int line;
     libfile *lib;
     int switch_id;
+    // A variable command of a planned subroutine that names one of its parameters (or
+    // numparams): 1 + the record's index in the call's block, else 0 (see slot_variable).
+    int slot;
     // The executor's cache: the fused run starting here (see fused.h), built on the
     // second arrival.
     void *fused;

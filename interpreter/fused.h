@@ -188,11 +188,9 @@ inline bool is_plain_exit(const command *clear)
 }
 
 // The variable of a PUSHDBLSYM or POPDBLSYM, as the executor's own forms find it.
-inline symbol *fused_variable(command *cmd)
+[[gnu::always_inline]] inline symbol *fused_variable(command *cmd)
 {
-    if (!cmd->symbol)
-        cmd->symbol = innermost_local(cmd->tag, syNUMBER);
-    return static_cast<symbol *>(cmd->symbol);
+    return fast_variable(cmd, syNUMBER);
 }
 
 // What the commands before an operation leave on the value stack: `depth` entries, the top

@@ -125,9 +125,10 @@ inline stackentry *pop_operand(double *b)
 // the variable command keeps its name's number in `tag`.
 FORM form_pushdblsym(command *&cmd)
 {
-    if (!cmd->symbol && !(cmd->symbol = innermost_local(cmd->tag, syNUMBER)))
+    const symbol *sym = fast_variable(cmd, syNUMBER);
+    if (!sym)
         return false;
-    push_number(static_cast<const symbol *>(cmd->symbol)->value);
+    push_number(sym->value);
     cmd = cmd->next;
     return true;
 }
@@ -135,10 +136,12 @@ FORM form_pushdblsym(command *&cmd)
 FORM form_popdblsym(command *&cmd)
 {
     stackentry *top = stackhead->next;
-    if (top->type != stNUMBER ||
-        (!cmd->symbol && !(cmd->symbol = innermost_local(cmd->tag, syNUMBER))))
+    if (top->type != stNUMBER)
         return false;
-    static_cast<symbol *>(cmd->symbol)->value = top->value;
+    symbol *sym = fast_variable(cmd, syNUMBER);
+    if (!sym)
+        return false;
+    sym->value = top->value;
     stackhead = top;
     cmd = cmd->next;
     return true;
@@ -177,7 +180,7 @@ inline command *for_pass_tail(command *label)
     if (!is_for_increment(label))
         return nullptr;
     command *load = label->next, *store = load->next->next, *reload = store->next;
-    if (!load->symbol || !store->symbol || !reload->symbol)
+    if (!known_variable(load) || !known_variable(store) || !known_variable(reload))
         return nullptr;
     return reload->next->next;
 }
@@ -205,9 +208,8 @@ FORM form_skiponce(command *&cmd)
         return true;
     stackhead = start;
     command *load = jump->jump->next, *store = load->next->next, *reload = store->next;
-    static_cast<symbol *>(store->symbol)->value =
-        static_cast<const symbol *>(load->symbol)->value + step->value;
-    const double v = static_cast<const symbol *>(reload->symbol)->value;
+    known_variable(store)->value = known_variable(load)->value + step->value;
+    const double v = known_variable(reload)->value;
     const bool goes_on = for_goes_on(v, start->value, limit->value, step->value);
     cmd = goes_on ? decision->next->next : decision->next;
     return true;

@@ -460,22 +460,32 @@ int command_key(command *cmd, const char *name)
     return cmd->tag;
 }
 
-// With the fast paths on, a name already known as a local or a global is found here, as
-// get_sym_key would find it, without its call.
+// The symbol of a variable command's name as get_sym_key finds (or creates) it; with the
+// fast paths on, a name already known as a local or a global is found without its call.
+symbol *look_up_variable(command *cmd, int type)
+{
+    const int key = command_key(cmd, cmd->name);
+    symbol *found = nullptr;
+    if (fast_paths() && indexed_type(type)) {
+        found = find_local(key, type);
+        if (!found)
+            found = find_global(key, type);
+        if (found && found->link)
+            found = found->link;
+    }
+    return found ? found : get_sym_key(cmd->name, key, type, amADD_GLOBAL);
+}
+
+// The symbol of a variable command, kept in the command after the first lookup; with the
+// fast paths on, a command with a slot takes its parameter record, or looks up again.
 symbol *cached_symbol(command *cmd, int type)
 {
-    if (!cmd->symbol && cmd->name) {
-        const int key = command_key(cmd, cmd->name);
-        symbol *found = nullptr;
-        if (fast_paths() && indexed_type(type)) {
-            found = find_local(key, type);
-            if (!found)
-                found = find_global(key, type);
-            if (found && found->link)
-                found = found->link;
-        }
-        cmd->symbol = found ? found : get_sym_key(cmd->name, key, type, amADD_GLOBAL);
+    if (cmd->slot && fast_paths()) {
+        symbol *sym = slot_variable(cmd);
+        return sym ? sym : look_up_variable(cmd, type);
     }
+    if (!cmd->symbol && cmd->name)
+        cmd->symbol = look_up_variable(cmd, type);
     return static_cast<symbol *>(cmd->symbol);
 }
 } // namespace
@@ -550,7 +560,7 @@ bool never_caches(const command *cmd)
 {
     const int type = cmd->type;
     return type == cCALL || type == cQCALL || type == cMAKELOCAL || type == cMAKESTATIC ||
-           type == cCLEARREFS ||
+           type == cCLEARREFS || cmd->slot ||
            ((type == cFUNCTION_OR_ARRAY || type == cSTRINGFUNCTION_OR_ARRAY) &&
             find_subroutine(cmd->name));
 }
@@ -826,12 +836,56 @@ std::unique_ptr<call_plan> make_plan(command *entry)
 }
 } // namespace
 
+namespace
+{
+// The kind of variable a command reads or writes by name: syNUMBER, sySTRING, or -1.
+int variable_kind(int type)
+{
+    switch (type) {
+    case cPUSHDBLSYM:
+    case cPOPDBLSYM:
+        return syNUMBER;
+    case cPUSHSTRSYM:
+    case cPOPSTRSYM:
+    case cPUSHSTRPTR:
+        return sySTRING;
+    default:
+        return -1;
+    }
+}
+
+// Gives each variable command of the subroutine's body that names numparams or a parameter
+// its slot, so that it finds its record without a lookup (slot_variable), and collects the
+// caches to clear again without them. The entry's own stores keep their caches: they run
+// only in a call that does not take the plan.
+void give_slots(call_plan *plan)
+{
+    for (command *c = plan->clear->nextref; c; c = c->nextref) {
+        const int kind = variable_kind(c->type);
+        if (kind < 0 || !c->name || c->number < plan->body->number)
+            continue;
+        const int key = command_key(c, c->name);
+        for (int i = 0; i <= plan->params; i++) {
+            if (plan->keys[static_cast<std::size_t>(i)] == key &&
+                plan->kinds[static_cast<std::size_t>(i)] == kind) {
+                c->slot = i + 1;
+                c->symbol = nullptr;
+                break;
+            }
+        }
+    }
+    plan->clear->symbol = nullptr;
+}
+} // namespace
+
 call_plan *plan_call(command *entry)
 {
     std::unique_ptr<call_plan> plan = make_plan(entry);
     call_plan *result = plan ? plan.get() : &no_plan;
-    if (plan)
+    if (plan) {
+        give_slots(plan.get());
         call_plans.push_back(std::move(plan));
+    }
     entry->pointer = result;
     return result;
 }

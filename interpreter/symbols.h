@@ -110,6 +110,12 @@ extern unsigned local_index_size;
 // there is none, and always null outside every subroutine.
 inline symbol *find_local(int key, int type)
 {
+    // A planned call's block is not in the index: it is found by walking it.
+    const symstack *list = symhead;
+    if (const call_plan *plan = list->plan)
+        for (int i = 0; i <= plan->params; i++)
+            if (list->first[i].key == key && list->first[i].type == type)
+                return list->first + i;
     if (static_cast<unsigned>(key) >= local_index_size)
         return nullptr;
     for (symbol *s = local_index[key]; s && s->owner == symhead; s = s->shadow)
@@ -130,6 +136,44 @@ inline symbol *innermost_local(int key, int type)
 }
 symbol *create_symbol(int type, const char *name);
 void link_symbols(symbol *sym, symbol *target);
+
+// The record a variable command with a slot (see command::slot) names when the innermost
+// list is a planned call's: the list starts with the call's block, and nothing in the list
+// can hide a block record (LOCAL and STATIC refuse a parameter's name), so the record at
+// the slot is the one a lookup would find when it carries the command's name number. Null
+// when the innermost list is no planned call's or holds another name at the slot (another
+// subroutine's call, or the command runs outside its subroutine).
+inline symbol *slot_variable(const command *cmd)
+{
+    const symstack *list = symhead;
+    const call_plan *plan = list->plan;
+    const int index = cmd->slot - 1;
+    if (!plan || index > plan->params || list->first[index].key != cmd->tag)
+        return nullptr;
+    return list->first + index;
+}
+
+// The variable of a variable command for the fast paths, without a routine: its parameter
+// record, its cached symbol, or the innermost list's local of its name (then cached, except
+// for a command with a slot, whose cache stays empty: its record changes with every call,
+// and CLEARREFS does not clear it). Null when the name is no local and not cached yet.
+[[gnu::always_inline]] inline symbol *fast_variable(command *cmd, int type)
+{
+    if (cmd->slot) {
+        symbol *s = slot_variable(cmd);
+        return s ? s : innermost_local(cmd->tag, type);
+    }
+    if (!cmd->symbol)
+        cmd->symbol = innermost_local(cmd->tag, type);
+    return static_cast<symbol *>(cmd->symbol);
+}
+
+// The variable a variable command has already found: its parameter record or its cached
+// symbol; null when it would need a lookup. With the fast paths on only.
+inline symbol *known_variable(const command *cmd)
+{
+    return cmd->slot ? slot_variable(cmd) : static_cast<symbol *>(cmd->symbol);
+}
 
 // Records of freed symbols and lists, kept for reuse: a subroutine call creates and frees
 // the same locals every time, and reusing their records (and the name buffers, which
@@ -198,13 +242,18 @@ inline void pushsymlist()
 inline int release_locals(symstack *list, bool traced)
 {
     int count = 0;
+    // A planned call's block is not in the index (see find_local).
+    const symbol *indexed = list->plan ? list->first[list->plan->params].next : list->first;
     for (symbol *s = list->first; s; s = s->next) {
         if (traced || s->link || s->type != syNUMBER)
             release_symbol(s);
         // The first local of its number in this list hides one of an outer list (or none);
         // a later one of the same number hides only that first one.
-        if (!s->shadow || s->shadow->owner != list)
-            local_index[s->key] = s->shadow;
+        if (s == indexed) {
+            if (!s->shadow || s->shadow->owner != list)
+                local_index[s->key] = s->shadow;
+            indexed = s->next;
+        }
         count++;
     }
     symbol *pooled = list->first;
@@ -242,9 +291,6 @@ void release_block_strings(call_plan *plan, symbol *block);
     if (!plan || list->last != list->first + plan->params ||
         spare_records.list_count >= SPARE_LIMIT)
         return false;
-    // Different names, none of them linked.
-    for (symbol *s = list->first; s <= list->last; s++)
-        local_index[s->key] = s->shadow;
     if (!plan->numbers_only)
         release_block_strings(plan, list->first);
     give_back_block(plan, list->first);
@@ -383,13 +429,6 @@ inline void clearrefs(command *cmd)
     list->first = block;
     list->last = block + params;
     list->plan = plan;
-    const int *key = plan->keys.data();
-    for (int i = 0; i <= params; i++) {
-        symbol *s = block + i;
-        s->owner = list;
-        s->shadow = local_index[key[i]];
-        local_index[key[i]] = s;
-    }
     clear_refs_collected(plan->clear);
     return plan->body;
 }
