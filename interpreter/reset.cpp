@@ -25,9 +25,9 @@ void free_stack()
         stackentry *above = e->prev;
         if (e->pointer && owns_string(e->type))
             my_free(e->pointer);
-        my_free(e);
         e = above;
     }
+    release_stack_entries();
     stackroot = stackhead = nullptr;
 }
 

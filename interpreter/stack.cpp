@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include <malloc.h>
 
@@ -19,9 +21,26 @@ namespace
 {
 constexpr std::size_t DESC_SIZE = 50;
 
+// Entries come from chunks, small at first and growing: a deep recursion's return addresses
+// and arguments cost no allocation each, and lie next to each other. The stack never
+// shrinks, so the chunks live until the run's end (release_stack_entries).
+constexpr std::size_t FIRST_ENTRY_CHUNK = 64, LAST_ENTRY_CHUNK = 8192;
+std::vector<stackentry *> entry_chunks;
+stackentry *chunk_free = nullptr;
+std::size_t chunk_left = 0, last_chunk_size = 0;
+
 stackentry *new_entry()
 {
-    auto *entry = static_cast<stackentry *>(my_malloc(sizeof(stackentry)));
+    if (!chunk_left) {
+        const std::size_t size = entry_chunks.empty()
+                                     ? FIRST_ENTRY_CHUNK
+                                     : std::min(2 * last_chunk_size, LAST_ENTRY_CHUNK);
+        chunk_free = static_cast<stackentry *>(my_malloc(size * sizeof(stackentry)));
+        entry_chunks.push_back(chunk_free);
+        chunk_left = last_chunk_size = size;
+    }
+    stackentry *entry = chunk_free++;
+    chunk_left--;
     entry->type = stFREE;
     entry->length = NO_LENGTH;
     entry->prev = entry->next = nullptr;
@@ -30,6 +49,15 @@ stackentry *new_entry()
     return entry;
 }
 } // namespace
+
+void release_stack_entries()
+{
+    for (stackentry *chunk : entry_chunks)
+        my_free(chunk);
+    entry_chunks.clear();
+    chunk_free = nullptr;
+    chunk_left = last_chunk_size = 0;
+}
 
 void init_stack()
 {

@@ -29,6 +29,8 @@ struct stackentry {
 extern stackentry *stackroot, *stackhead;
 
 void init_stack();
+// Frees every entry's record (the strings they own are the caller's to free first).
+void release_stack_entries();
 stackentry *push_slow();
 stackentry *pop_mismatch(stackentry *popped, int expected);
 [[noreturn]] void pop_underflow();

@@ -417,18 +417,9 @@ void popsymlist_full()
         return;
     const bool traced = debugging();
     const int count = release_locals(list, traced);
-    call_depth--;
     if (traced)
         errorf(eDEBUG, "removed symbol list with %d symbols", count);
-    symhead = list->outer;
-    symhead->inner = nullptr;
-    if (spare_records.list_count < SPARE_LIMIT) {
-        list->outer = spare_records.lists;
-        spare_records.lists = list;
-        spare_records.list_count++;
-    } else {
-        my_free(list);
-    }
+    drop_innermost_list(list);
 }
 
 void freesym(symbol *sym)
@@ -826,6 +817,7 @@ std::unique_ptr<call_plan> make_plan(command *entry)
         plan->names.push_back(make->name);
         last = make->next;
     }
+    plan->stride = sizeof(symstack) + sizeof(symbol) * static_cast<std::size_t>(plan->params + 1);
     plan->clear = clear;
     plan->numparam = count;
     plan->body = last->next->next->next; // past REQUIRE (nothing) and POP
@@ -854,15 +846,15 @@ int variable_kind(int type)
     }
 }
 
-// Gives each variable command of the subroutine's body that names numparams or a parameter
-// its slot, so that it finds its record without a lookup (slot_variable), and collects the
-// caches to clear again without them. The entry's own stores keep their caches: they run
-// only in a call that does not take the plan.
+// Gives each variable command of the subroutine that names numparams or a parameter its
+// slot, so that it finds its record without a lookup (slot_variable), and collects the
+// caches to clear again without them. The entry's own stores, which run only in a call that
+// does not take the plan, then find the local they store into by its name.
 void give_slots(call_plan *plan)
 {
     for (command *c = plan->clear->nextref; c; c = c->nextref) {
         const int kind = variable_kind(c->type);
-        if (kind < 0 || !c->name || c->number < plan->body->number)
+        if (kind < 0 || !c->name)
             continue;
         const int key = command_key(c, c->name);
         for (int i = 0; i <= plan->params; i++) {
@@ -895,15 +887,16 @@ namespace
 // Chunks start small, since most subroutines never nest deeply, and grow to this many blocks.
 constexpr std::size_t FIRST_CHUNK_BLOCKS = 8, LAST_CHUNK_BLOCKS = 8192;
 
-symbol *new_record_chunk(call_plan *plan, std::size_t count)
+char *new_record_chunk(call_plan *plan, std::size_t count)
 {
     // A failed allocation names the subroutine's line.
     current = plan->numparam;
     const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
-    auto *blocks = static_cast<symbol *>(my_malloc(sizeof(symbol) * records * count));
+    auto *blocks = static_cast<char *>(my_malloc(plan->stride * count));
     for (std::size_t b = 0; b < count; b++) {
+        symbol *block = block_records(blocks + b * plan->stride);
         for (std::size_t i = 0; i < records; i++) {
-            symbol *sym = blocks + b * records + i;
+            symbol *sym = block + i;
             sym->type = plan->kinds[i];
             sym->length = NO_LENGTH;
             sym->link = nullptr;
@@ -925,10 +918,9 @@ symbol *new_record_chunk(call_plan *plan, std::size_t count)
 void use_record_chunk(call_plan *plan, std::size_t index, bool full)
 {
     const call_plan::chunk &c = plan->chunks[index];
-    const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
     plan->in_use = index;
     plan->base = c.blocks;
-    plan->end = c.blocks + c.count * records;
+    plan->end = c.blocks + c.count * plan->stride;
     plan->top = full ? plan->end : plan->base;
 }
 } // namespace

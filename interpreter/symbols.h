@@ -63,6 +63,7 @@ struct call_plan {
     command *clear;                  // the opening CLEARREFS
     command *numparam;               // where an allocation failure is reported
     command *body;                   // the command after the marker's POP
+    // A block is the call's list followed by its records (list_of_block), `stride` bytes.
     // The blocks of the calls under way, one after the other in chunks made once: calls
     // nest, so blocks are given back in the reverse order of their taking, and a call takes
     // the next block of the chunk in use (`top`, up to `end`). A chunk (its records linked
@@ -70,14 +71,26 @@ struct call_plan {
     // that goes up and down across a chunk's end allocates nothing, and one that returns
     // from a great depth gives its memory back.
     struct chunk {
-        symbol *blocks;
+        char *blocks;
         std::size_t count; // blocks in the chunk
     };
     std::vector<chunk> chunks;
     std::size_t in_use = 0; // the chunk `top` lies in, once there is one
-    symbol *base = nullptr, *top = nullptr, *end = nullptr;
+    std::size_t stride = 0;
+    char *base = nullptr, *top = nullptr, *end = nullptr;
     ~call_plan();
 };
+
+// The first record of the block at `at` in a chunk, and the list that leads the block.
+inline symbol *block_records(char *at)
+{
+    return reinterpret_cast<symbol *>(at + sizeof(symstack));
+}
+inline symstack *list_of_block(symbol *block)
+{
+    return reinterpret_cast<symstack *>(reinterpret_cast<char *>(block) - sizeof(symstack));
+}
+static_assert(sizeof(symstack) % alignof(symbol) == 0);
 
 // The plan of a subroutine whose calls run their entry commands one by one.
 extern call_plan no_plan;
@@ -229,8 +242,8 @@ inline void pushsymlist()
 // Gives back the block of the call whose list was popped: the one taken last.
 [[gnu::always_inline]] inline void give_back_block(call_plan *plan, symbol *block)
 {
-    plan->top -= plan->params + 1;
-    if (block != plan->top)
+    plan->top -= plan->stride;
+    if (block != block_records(plan->top))
         record_blocks_out_of_order();
     if (plan->top == plan->base && plan->in_use > 0)
         previous_record_chunk(plan);
@@ -281,25 +294,39 @@ inline int release_locals(symstack *list, bool traced)
 // Frees the strings of a planned block's string parameters.
 void release_block_strings(call_plan *plan, symbol *block);
 
+// Makes the list outside the innermost one `list` the innermost one, and keeps `list` for
+// reuse (or frees it when the pool is full); a planned call's list goes with its block.
+inline void drop_innermost_list(symstack *list)
+{
+    call_depth--;
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    if (list->plan)
+        return;
+    if (spare_records.list_count < SPARE_LIMIT) {
+        list->outer = spare_records.lists;
+        spare_records.lists = list;
+        spare_records.list_count++;
+    } else {
+        my_free(list);
+    }
+}
+
 // What popsymlist does with the fast paths on for the list of a planned call that holds its
-// block alone, when the pool has room for the list; false (and nothing done) for any
-// other list. The executor's exits call it first, without popsymlist's other tests.
+// block alone; false (and nothing done) for any other list. The executor's exits call it
+// first, without popsymlist's other tests.
 [[gnu::always_inline]] inline bool close_planned_list()
 {
     symstack *list = symhead;
     call_plan *plan = list->plan;
-    if (!plan || list->last != list->first + plan->params ||
-        spare_records.list_count >= SPARE_LIMIT)
+    if (!plan || list->last != list->first + plan->params)
         return false;
     if (!plan->numbers_only)
         release_block_strings(plan, list->first);
-    give_back_block(plan, list->first);
     call_depth--;
     symhead = list->outer;
     symhead->inner = nullptr;
-    list->outer = spare_records.lists;
-    spare_records.lists = list;
-    spare_records.list_count++;
+    give_back_block(plan, list->first);
     return true;
 }
 
@@ -309,19 +336,15 @@ inline void popsymlist()
     symstack *list = symhead;
     if (!list || list == symroot)
         return;
-    if (!fast_paths() || spare_records.list_count >= SPARE_LIMIT) {
+    if (!fast_paths()) {
         popsymlist_full();
         return;
     }
     if (close_planned_list())
         return;
+    // The list stays readable: a block given back is reused only by the next call.
     release_locals(list, false);
-    call_depth--;
-    symhead = list->outer;
-    symhead->inner = nullptr;
-    list->outer = spare_records.lists;
-    spare_records.lists = list;
-    spare_records.list_count++;
+    drop_innermost_list(list);
 }
 void freesym(symbol *sym);
 // Value of a string variable: its string, or "" when it has none yet.
@@ -407,8 +430,8 @@ inline void clearrefs(command *cmd)
 {
     if (plan->top == plan->end)
         next_record_chunk(plan);
-    symbol *block = plan->top;
-    plan->top += plan->params + 1;
+    symbol *block = block_records(plan->top);
+    plan->top += plan->stride;
     return block;
 }
 
@@ -424,11 +447,16 @@ inline void clearrefs(command *cmd)
     ret->type = stRETADDCALL;
     ret->pointer = call;
     ret->value = 0;
-    pushsymlist();
-    symstack *list = symhead;
+    symstack *list = list_of_block(block);
     list->first = block;
     list->last = block + params;
+    list->inner = nullptr;
+    list->outer = symhead;
     list->plan = plan;
+    symhead->inner = list;
+    symhead = list;
+    if (++call_depth > max_call_depth)
+        call_depth_exceeded();
     clear_refs_collected(plan->clear);
     return plan->body;
 }
