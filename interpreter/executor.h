@@ -6,6 +6,7 @@
 #include <csignal>
 
 struct libfile;
+struct call_plan;
 
 // Type codes, built from typecodes.def: cGOTO, cQGOTO, ...
 enum command_type {
@@ -35,8 +36,10 @@ struct command {
     libfile *lib;
     int switch_id;
     // A variable command of a planned subroutine that names one of its parameters (or
-    // numparams): 1 + the record's index in the call's block, else 0 (see slot_variable).
+    // numparams): 1 + the record's index in the call's block, else 0, and the subroutine's
+    // plan (see slot_variable).
     int slot;
+    const call_plan *slot_plan;
     // The executor's cache: the fused run starting here (see fused.h), built on the
     // second arrival.
     void *fused;

@@ -71,9 +71,7 @@ inline void push_call_return(command *cmd)
 // it. Returns the command after the call.
 [[gnu::always_inline]] inline command *return_number(command *clear, stackentry *ret, double value)
 {
-    clear_refs_collected(clear);
-    if (!close_planned_list())
-        popsymlist();
+    close_call(clear);
     ret->type = stNUMBER;
     ret->value = value;
     command *call = static_cast<command *>(ret->pointer);
@@ -89,9 +87,7 @@ inline void push_call_return(command *cmd)
         stackhead = top;
         return return_number(clear, ret, top->value);
     }
-    clear_refs_collected(clear);
-    if (!close_planned_list())
-        popsymlist();
+    close_call(clear);
     swap_top_entries();
     stackhead = ret;
     command *call = static_cast<command *>(ret->pointer);

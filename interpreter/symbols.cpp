@@ -861,12 +861,19 @@ void give_slots(call_plan *plan)
             if (plan->keys[static_cast<std::size_t>(i)] == key &&
                 plan->kinds[static_cast<std::size_t>(i)] == kind) {
                 c->slot = i + 1;
+                c->slot_plan = plan;
                 c->symbol = nullptr;
                 break;
             }
         }
     }
+    // The caches to clear, collected again without the slots' and now, so that a call
+    // whose chain has none skips its clearing.
     plan->clear->symbol = nullptr;
+    if (fast_paths())
+        clearrefs_walk(plan->clear);
+    const auto *fields = static_cast<const cache_fields *>(plan->clear->symbol);
+    plan->clears = !fields || !fields->empty();
 }
 } // namespace
 

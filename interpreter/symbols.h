@@ -61,6 +61,7 @@ struct call_plan {
     std::vector<int> keys;           // the name numbers of numparams and the parameters
     std::vector<const char *> names; // theirs, kept by the entry commands
     command *clear;                  // the opening CLEARREFS
+    bool clears = true;              // its chain has caches to clear (see give_slots)
     command *numparam;               // where an allocation failure is reported
     command *body;                   // the command after the marker's POP
     // A block is the call's list followed by its records (list_of_block), `stride` bytes.
@@ -151,19 +152,14 @@ symbol *create_symbol(int type, const char *name);
 void link_symbols(symbol *sym, symbol *target);
 
 // The record a variable command with a slot (see command::slot) names when the innermost
-// list is a planned call's: the list starts with the call's block, and nothing in the list
-// can hide a block record (LOCAL and STATIC refuse a parameter's name), so the record at
-// the slot is the one a lookup would find when it carries the command's name number. Null
-// when the innermost list is no planned call's or holds another name at the slot (another
-// subroutine's call, or the command runs outside its subroutine).
+// list is a planned call of its subroutine: the list starts with the call's block, and
+// nothing in the list can hide a block record (LOCAL and STATIC refuse a parameter's
+// name), so the record at the slot is the one a lookup would find. Null when the innermost
+// list is no planned call of the command's subroutine.
 inline symbol *slot_variable(const command *cmd)
 {
     const symstack *list = symhead;
-    const call_plan *plan = list->plan;
-    const int index = cmd->slot - 1;
-    if (!plan || index > plan->params || list->first[index].key != cmd->tag)
-        return nullptr;
-    return list->first + index;
+    return list->plan == cmd->slot_plan ? list->first + (cmd->slot - 1) : nullptr;
 }
 
 // The variable of a variable command for the fast paths, without a routine: its parameter
@@ -424,6 +420,18 @@ inline void clearrefs(command *cmd)
     clear_refs_collected(cmd);
 }
 
+// The exit of a subroutine from its closing CLEARREFS `clear` (see is_plain_exit) up to the
+// return address: the caches emptied, the innermost list popped.
+[[gnu::always_inline]] inline void close_call(command *clear)
+{
+    const call_plan *plan = symhead->plan;
+    if (plan && plan->clear == clear->pointer && !plan->clears && close_planned_list())
+        return;
+    clear_refs_collected(clear);
+    if (!close_planned_list())
+        popsymlist();
+}
+
 // The block for a new call of the plan, linked and named; its values, owners and shadows
 // are the caller's to set.
 [[gnu::always_inline]] inline symbol *take_record_block(call_plan *plan)
@@ -457,7 +465,8 @@ inline void clearrefs(command *cmd)
     symhead = list;
     if (++call_depth > max_call_depth)
         call_depth_exceeded();
-    clear_refs_collected(plan->clear);
+    if (plan->clears)
+        clear_refs_collected(plan->clear);
     return plan->body;
 }
 
