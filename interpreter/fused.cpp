@@ -262,6 +262,13 @@ class builder
     int build(command *start)
     {
         command *c = start;
+        if (takes_two_numbers(start->type)) {
+            // Reached with its operands on the value stack, which no jump in the run can
+            // reproduce: the start is no entry of the run.
+            emit(opTAKE_TWO, start);
+            set_depth(2);
+            commands_++; // the operator and the return after it are worth a run
+        }
         for (;;) {
             if (c == cmdhead || commands_ >= MAX_COMMANDS) {
                 end_at(c);

@@ -6,7 +6,8 @@
 // run, so a loop that only computes runs inside one. For the run with the fast paths on
 // only; fused.cpp builds the runs, fused_eval.cpp runs them for the inline forms.
 //
-// A run is built for the command it starts at (a push, or a jump's target) when the
+// A run is built for the command it starts at (a push, a jump's target, or an arithmetic
+// operator that a call's return reaches with its operands on the value stack) when the
 // executor arrives there a second time, and refers to its commands, never copies what they
 // may change: a variable's symbol is read through its command at every pass, so a cache
 // emptied by CLEARREFS is seen. Everything a run does is what its commands would do, in the
@@ -55,10 +56,11 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
 // DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
 // see enter_call) and at a subroutine's exit (the value returned in the accumulator), and
-// the pass of a FOR loop.
+// the pass of a FOR loop; and the start of a run at an arithmetic operator, whose two operands
+// come from the value stack (after a call returned the right one).
 // clang-format off
 #define FUSED_OTHER_OPS(X)                                                                         \
-    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)      \
+    X(TAKE_TWO) X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)      \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V)                       \
     X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END)    \
     X(CALL) X(RETURN) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
@@ -163,6 +165,12 @@ inline const fused_run *fused_run_at(command *start, const void *const *handlers
         return run == &fused_none ? nullptr : run;
     }
     return run;
+}
+
+// The arithmetic operators a run may start at, taking both operands from the value stack.
+inline bool takes_two_numbers(int type)
+{
+    return type == cDBLADD || type == cDBLMIN || type == cDBLMUL || type == cDBLDIV;
 }
 
 // Releases every run (with the command list).

@@ -133,11 +133,13 @@ const void *const *published_handlers;
 }
 
 // The first operation of the run at `next` after a call or a return, where the executor
-// would start one (at a push); else null.
+// would start one (at a push), or at an arithmetic operator taking the value returned;
+// else null.
 [[gnu::always_inline]] inline const fused_op *next_run_at(command *next,
                                                           const void *const *handlers)
 {
-    if (next->type != cPUSHDBLSYM && next->type != cPUSHDBL && next->type != cPUSHFREE)
+    if (next->type != cPUSHDBLSYM && next->type != cPUSHDBL && next->type != cPUSHFREE &&
+        !takes_two_numbers(next->type))
         return nullptr;
     const fused_run *run = fused_run_at(next, handlers);
     return run ? run->ops.data() : nullptr;
@@ -366,6 +368,16 @@ const void *const *published_handlers;
     const symbol *sym;
     command *next; // where a call or a return goes on
     goto * op->handler;
+f_TAKE_TWO : {
+    // Two numbers on top of the value stack; anything else is the operator's business.
+    stackentry *top = stackhead->next;
+    if (top->type != stNUMBER || top->next->type != stNUMBER)
+        goto fused_fail;
+    acc = top->value;
+    fstack[0] = top->next->value;
+    stackhead = top->next;
+    NEXT_OP();
+}
 f_LOADK:
     acc = op->constant;
     NEXT_OP();
