@@ -138,10 +138,16 @@ const void *const *published_handlers;
 [[gnu::always_inline]] inline const fused_op *next_run_at(command *next,
                                                           const void *const *handlers)
 {
+    // A run built there already is what the commands do from there on, however the
+    // executor arrived.
+    const auto *run = static_cast<const fused_run *>(next->fused);
+    if (run && run != &fused_none && run != &fused_cold &&
+        (!run->watch || run->watch->type == run->watch_type))
+        return run->ops.data();
     if (next->type != cPUSHDBLSYM && next->type != cPUSHDBL && next->type != cPUSHFREE &&
         !takes_two_numbers(next->type))
         return nullptr;
-    const fused_run *run = fused_run_at(next, handlers);
+    run = fused_run_at(next, handlers);
     return run ? run->ops.data() : nullptr;
 }
 

@@ -384,12 +384,9 @@ void pushsymlist_full()
         list = fresh_list();
     }
     list->first = list->last = nullptr;
-    list->inner = nullptr;
     list->outer = symhead;
     list->plan = nullptr;
-    if (symhead)
-        symhead->inner = list;
-    else
+    if (!symhead)
         start_run(list);
     symhead = list;
     if (list != symroot && ++call_depth > max_call_depth)

@@ -40,7 +40,6 @@ struct call_plan;
 struct symstack {
     symbol *first;
     symbol *last; // appending stays O(1)
-    symstack *inner;
     symstack *outer;
     // The planned call whose block of records starts the list (see enter_call), or null.
     call_plan *plan;
@@ -226,10 +225,8 @@ inline void pushsymlist()
     spare_records.lists = list->outer;
     spare_records.list_count--;
     list->first = list->last = nullptr;
-    list->inner = nullptr;
     list->outer = symhead;
     list->plan = nullptr;
-    symhead->inner = list;
     symhead = list;
     if (++call_depth > max_call_depth)
         call_depth_exceeded();
@@ -296,7 +293,6 @@ inline void drop_innermost_list(symstack *list)
 {
     call_depth--;
     symhead = list->outer;
-    symhead->inner = nullptr;
     if (list->plan)
         return;
     if (spare_records.list_count < SPARE_LIMIT) {
@@ -321,7 +317,6 @@ inline void drop_innermost_list(symstack *list)
         release_block_strings(plan, list->first);
     call_depth--;
     symhead = list->outer;
-    symhead->inner = nullptr;
     give_back_block(plan, list->first);
     return true;
 }
@@ -458,10 +453,8 @@ inline void clearrefs(command *cmd)
     symstack *list = list_of_block(block);
     list->first = block;
     list->last = block + params;
-    list->inner = nullptr;
     list->outer = symhead;
     list->plan = plan;
-    symhead->inner = list;
     symhead = list;
     if (++call_depth > max_call_depth)
         call_depth_exceeded();
