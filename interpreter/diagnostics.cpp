@@ -339,7 +339,16 @@ void dump_sym()
     for (symstack *list = symhead; list; list = list->outer) {
         std::size_t used = 0;
         string[0] = '\0';
+        // A planned call without a record for numparams shows it first all the same, where
+        // its entry commands would have made it, and not where a lookup made it later.
+        const call_plan *plan = list->plan;
+        const bool count_apart = plan && plan->first;
+        if (count_apart)
+            used = static_cast<std::size_t>(
+                std::snprintf(string, STRING_SIZE, " NUMBER:%s", plan->names[0]));
         for (symbol *s = list->first; s; s = s->next) {
+            if (count_apart && s->type == syNUMBER && s->key == plan->keys[0])
+                continue;
             const char *kind = s->type == sySTRING   ? " STRING:"
                                : s->type == syNUMBER ? " NUMBER:"
                                : s->type == syFREE   ? " FREE:"

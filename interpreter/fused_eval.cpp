@@ -107,8 +107,9 @@ const void *const *published_handlers;
     if (below)
         fused_spill(stack, stack[below - 1], below, op->markers);
     symbol *block = take_record_block(plan);
+    const unsigned first = static_cast<unsigned>(plan->first);
     for (unsigned i = 1; i <= params; i++)
-        block[i].value = i == params ? acc : stack[below + i];
+        block[i - first].value = i == params ? acc : stack[below + i];
     return open_activation(op->aux, plan, block);
 }
 

@@ -100,9 +100,20 @@ void append_symbol(symstack *list, symbol *sym)
 
 // Searches one list by walking it, as the messages of the debug level count the symbols a
 // search compares; counts them.
+symbol *planned_count(symstack *list);
+
 symbol *search_list(symstack *list, int key, int type, int *compared)
 {
+    // A planned call's numparams without a record counts where its entry would have made it.
+    const bool count_apart = list->plan && list->plan->first;
+    if (count_apart) {
+        ++*compared;
+        if (type == syNUMBER && key == list->plan->keys[0])
+            return planned_count(list);
+    }
     for (symbol *s = list->first; s; s = s->next) {
+        if (count_apart && is_count_apart(list, s))
+            continue;
         ++*compared;
         if (s->key == key && s->type == type)
             return s;
@@ -814,7 +825,6 @@ std::unique_ptr<call_plan> make_plan(command *entry)
         plan->names.push_back(make->name);
         last = make->next;
     }
-    plan->stride = sizeof(symstack) + sizeof(symbol) * static_cast<std::size_t>(plan->params + 1);
     plan->clear = clear;
     plan->numparam = count;
     plan->body = last->next->next->next; // past REQUIRE (nothing) and POP
@@ -849,15 +859,24 @@ int variable_kind(int type)
 // does not take the plan, then find the local they store into by its name.
 void give_slots(call_plan *plan)
 {
+    // numparams gets a record when a variable command of the subroutine names it, or
+    // when there is no parameter: a block holds one record at least.
+    plan->first = plan->params > 0 ? 1 : 0;
+    for (command *c = plan->clear->nextref; c; c = c->nextref)
+        if (variable_kind(c->type) == syNUMBER && c->name &&
+            command_key(c, c->name) == plan->keys[0])
+            plan->first = 0;
+    plan->records = plan->params + 1 - plan->first;
+    plan->stride = sizeof(symstack) + sizeof(symbol) * static_cast<std::size_t>(plan->records);
     for (command *c = plan->clear->nextref; c; c = c->nextref) {
         const int kind = variable_kind(c->type);
         if (kind < 0 || !c->name)
             continue;
         const int key = command_key(c, c->name);
-        for (int i = 0; i <= plan->params; i++) {
+        for (int i = plan->first; i <= plan->params; i++) {
             if (plan->keys[static_cast<std::size_t>(i)] == key &&
                 plan->kinds[static_cast<std::size_t>(i)] == kind) {
-                c->slot = i + 1;
+                c->slot = i - plan->first + 1;
                 c->slot_plan = plan;
                 c->symbol = nullptr;
                 break;
@@ -895,16 +914,18 @@ char *new_record_chunk(call_plan *plan, std::size_t count)
 {
     // A failed allocation names the subroutine's line.
     current = plan->numparam;
-    const std::size_t records = static_cast<std::size_t>(plan->params) + 1;
+    const auto records = static_cast<std::size_t>(plan->records);
+    const auto first = static_cast<std::size_t>(plan->first);
     auto *blocks = static_cast<char *>(my_malloc(plan->stride * count));
     for (std::size_t b = 0; b < count; b++) {
         symbol *block = block_records(blocks + b * plan->stride);
-        for (std::size_t i = 0; i < records; i++) {
-            symbol *sym = block + i;
+        for (std::size_t r = 0; r < records; r++) {
+            symbol *sym = block + r;
+            const std::size_t i = r + first;
             sym->type = plan->kinds[i];
             sym->length = NO_LENGTH;
             sym->link = nullptr;
-            sym->next = i + 1 < records ? sym + 1 : nullptr;
+            sym->next = r + 1 < records ? sym + 1 : nullptr;
             // The entry commands keep the names for the whole run; a block's records are
             // never pooled or renamed, so they borrow them.
             sym->name = const_cast<char *>(plan->names[i]);
@@ -961,12 +982,46 @@ command *enter_call_with_strings(command *call, call_plan *plan)
     return enter_planned_call<true>(call, plan);
 }
 
+namespace
+{
+// The numparams of `list`, a planned call's without a record for it in the block: the one
+// a lookup made before, else a new one at the list's end.
+symbol *planned_count(symstack *list)
+{
+    for (symbol *s = list->first; s; s = s->next)
+        if (is_count_apart(list, s))
+            return s;
+    const call_plan *plan = list->plan;
+    symbol *count = new_symbol(syNUMBER, plan->names[0], plan->keys[0]);
+    append_symbol(list, count);
+    if (list == symhead)
+        index_local(count);
+    count->value = plan->params;
+    return count;
+}
+} // namespace
+
+symbol *count_of_planned_call(int key, int type)
+{
+    const call_plan *plan = symhead->plan;
+    if (!plan || !plan->first || key != plan->keys[0] || type != syNUMBER)
+        return nullptr;
+    return planned_count(symhead);
+}
+
+void report_count_apart(const symstack *list)
+{
+    if (debugging())
+        errorf(eDEBUG, "removing numeric symbol '%s'", list->plan->names[0]);
+}
+
 void release_block_strings(call_plan *plan, symbol *block)
 {
     for (int i = 1; i <= plan->params; i++) {
         if (plan->kinds[i] == sySTRING) {
-            my_free(block[i].pointer);
-            block[i].pointer = nullptr;
+            symbol *param = block + (i - plan->first);
+            my_free(param->pointer);
+            param->pointer = nullptr;
         }
     }
 }

@@ -53,16 +53,21 @@ extern symstack *symroot, *symhead;
 // argument marker. The locals these make (numparams, then the parameters) are always the
 // same names in the same order, so each call takes them as one block of records made for
 // this subroutine, names in place, and gives the block back when its list is popped.
+// numparams, which always equals the parameters' number in such a call, has a record only
+// when the subroutine names it; else a lookup makes one (see find_local).
 struct call_plan {
-    int params;                      // the parameters; a block holds params + 1 records
+    int params;                      // the parameters
     bool numbers_only;               // no string parameter
-    std::vector<int> kinds;          // the records' types: syNUMBER or sySTRING
+    std::vector<int> kinds;          // the locals' types: syNUMBER or sySTRING
     std::vector<int> keys;           // the name numbers of numparams and the parameters
     std::vector<const char *> names; // theirs, kept by the entry commands
-    command *clear;                  // the opening CLEARREFS
-    bool clears = true;              // its chain has caches to clear (see give_slots)
-    command *numparam;               // where an allocation failure is reported
-    command *body;                   // the command after the marker's POP
+    // The local of the block's first record (0: numparams, 1: the first parameter), and the
+    // records of a block: the locals from `first` on.
+    int first = 0, records = 0;
+    command *clear;     // the opening CLEARREFS
+    bool clears = true; // its chain has caches to clear (see give_slots)
+    command *numparam;  // where an allocation failure is reported
+    command *body;      // the command after the marker's POP
     // A block is the call's list followed by its records (list_of_block), `stride` bytes.
     // The blocks of the calls under way, one after the other in chunks made once: calls
     // nest, so blocks are given back in the reverse order of their taking, and a call takes
@@ -121,20 +126,33 @@ extern unsigned local_index_size;
 
 // The innermost list's local of that number and type, not following its link; null when
 // there is none, and always null outside every subroutine.
+// The numparams of a planned call whose block has no record for it, made now (see
+// call_plan); null for any other name.
+symbol *count_of_planned_call(int key, int type);
+// Whether `s` is the numparams of such a call, made by a lookup after the call began: the
+// debug level's messages show it where the entry commands would have made it, first.
+inline bool is_count_apart(const symstack *list, const symbol *s)
+{
+    const call_plan *plan = list->plan;
+    return plan && plan->first && s->type == syNUMBER && s->key == plan->keys[0];
+}
+// The debug level's message of the release of such a numparams, made or not.
+void report_count_apart(const symstack *list);
+
 inline symbol *find_local(int key, int type)
 {
     // A planned call's block is not in the index: it is found by walking it.
     const symstack *list = symhead;
-    if (const call_plan *plan = list->plan)
-        for (int i = 0; i <= plan->params; i++)
+    const call_plan *plan = list->plan;
+    if (plan)
+        for (int i = 0; i < plan->records; i++)
             if (list->first[i].key == key && list->first[i].type == type)
                 return list->first + i;
-    if (static_cast<unsigned>(key) >= local_index_size)
-        return nullptr;
-    for (symbol *s = local_index[key]; s && s->owner == symhead; s = s->shadow)
-        if (s->type == type)
-            return s;
-    return nullptr;
+    if (static_cast<unsigned>(key) < local_index_size)
+        for (symbol *s = local_index[key]; s && s->owner == symhead; s = s->shadow)
+            if (s->type == type)
+                return s;
+    return plan && plan->first ? count_of_planned_call(key, type) : nullptr;
 }
 
 // What the first run of a variable command inside a subroutine finds when its name is a
@@ -248,11 +266,18 @@ inline void pushsymlist()
 inline int release_locals(symstack *list, bool traced)
 {
     int count = 0;
+    if (traced && list->plan && list->plan->first) {
+        report_count_apart(list);
+        count++;
+    }
     // A planned call's block is not in the index (see find_local).
-    const symbol *indexed = list->plan ? list->first[list->plan->params].next : list->first;
+    const symbol *indexed = list->plan ? list->first[list->plan->records - 1].next : list->first;
     for (symbol *s = list->first; s; s = s->next) {
-        if (traced || s->link || s->type != syNUMBER)
+        if (traced && is_count_apart(list, s)) {
+            count--; // counted and reported first
+        } else if (traced || s->link || s->type != syNUMBER) {
             release_symbol(s);
+        }
         // The first local of its number in this list hides one of an outer list (or none);
         // a later one of the same number hides only that first one.
         if (s == indexed) {
@@ -266,9 +291,9 @@ inline int release_locals(symstack *list, bool traced)
     int pooled_count = count;
     if (list->plan) {
         // The block goes back to its plan; locals made after it go to the pool.
-        symbol *block_end = list->first + list->plan->params;
+        symbol *block_end = list->first + list->plan->records - 1;
         pooled = block_end->next;
-        pooled_count -= list->plan->params + 1;
+        pooled_count -= list->plan->records;
         block_end->next = nullptr;
         give_back_block(list->plan, list->first);
     }
@@ -311,7 +336,7 @@ inline void drop_innermost_list(symstack *list)
 {
     symstack *list = symhead;
     call_plan *plan = list->plan;
-    if (!plan || list->last != list->first + plan->params)
+    if (!plan || list->last != list->first + plan->records - 1)
         return false;
     if (!plan->numbers_only)
         release_block_strings(plan, list->first);
@@ -444,15 +469,15 @@ inline void clearrefs(command *cmd)
 [[gnu::always_inline]] inline command *open_activation(command *call, call_plan *plan,
                                                        symbol *block)
 {
-    const int params = plan->params;
-    block[0].value = params;
+    if (!plan->first)
+        block[0].value = plan->params;
     stackentry *ret = push();
     ret->type = stRETADDCALL;
     ret->pointer = call;
     ret->value = 0;
     symstack *list = list_of_block(block);
     list->first = block;
-    list->last = block + params;
+    list->last = block + plan->records - 1;
     list->outer = symhead;
     list->plan = plan;
     symhead = list;
@@ -482,15 +507,17 @@ template <bool with_strings>
         return nullptr;
     stackentry *marker = e;
     symbol *block = take_record_block(plan);
+    const int first = plan->first;
     e = stackhead->next;
     for (int i = params; i > 0; i--, e = e->next) {
+        symbol *param = block + (i - first);
         if (is_number(i)) {
-            block[i].value = e->value;
+            param->value = e->value;
         } else {
             auto *text = static_cast<char *>(e->pointer);
-            block[i].length = static_cast<int>(entry_length(e));
+            param->length = static_cast<int>(entry_length(e));
             e->pointer = nullptr;
-            block[i].pointer = text ? text : my_strdup("");
+            param->pointer = text ? text : my_strdup("");
         }
     }
     stackhead = marker;
