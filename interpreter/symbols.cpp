@@ -49,7 +49,9 @@ std::vector<std::unique_ptr<cache_fields>> ref_lists;
 std::vector<symbol *> local_slots;
 
 // Every call plan of the run, kept until the next run (their entry commands point at them).
-std::vector<std::unique_ptr<call_plan>> call_plans;
+// Never destroyed: the lists of calls still under way when the process ends lie in their
+// plans' chunks, and the lists outside them stay reachable through theirs.
+std::vector<std::unique_ptr<call_plan>> &call_plans = *new std::vector<std::unique_ptr<call_plan>>;
 
 void clear_local_index()
 {
