@@ -195,6 +195,17 @@ inline bool is_plain_exit(const command *clear)
            value->next->type == cRET_FROM_FUN;
 }
 
+// Whether `clear` starts the exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN at the end of a
+// numeric subroutine that returns no value: RETVAL gives 0.
+inline bool is_bare_number_exit(const command *clear)
+{
+    if (!clear->pointer || clear->next->type != cPOPSYMLIST)
+        return false;
+    const command *value = clear->next->next;
+    return value->type == cRETVAL && value->args == 0 && value->tag == 1 &&
+           value->next->type == cRET_FROM_FUN;
+}
+
 // The variable of a PUSHDBLSYM or POPDBLSYM, as the executor's own forms find it.
 [[gnu::always_inline]] inline symbol *fused_variable(command *cmd)
 {

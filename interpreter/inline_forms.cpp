@@ -323,7 +323,8 @@ FORM form_symlist(command *&cmd)
 
 // A subroutine's exit CLEARREFS POPSYMLIST RETVAL RET_FROM_FUN runs in one step when RETVAL
 // and RET_FROM_FUN would take their inline forms: the value returned is of the
-// subroutine's kind, with the call's address under it. Never fails.
+// subroutine's kind (or there is none, and a numeric subroutine gives 0), with the call's
+// address under it. Never fails.
 FORM form_clearrefs(command *&cmd)
 {
     if (stackhead->next != stackroot && is_plain_exit(cmd)) {
@@ -332,6 +333,9 @@ FORM form_clearrefs(command *&cmd)
             cmd = leave_call(cmd, ret);
             return true;
         }
+    } else if (stackhead->next->type == stRETADDCALL && is_bare_number_exit(cmd)) {
+        cmd = return_number(cmd, stackhead->next, 0);
+        return true;
     }
     clear_refs_collected(cmd);
     cmd = cmd->next;

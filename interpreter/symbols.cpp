@@ -911,6 +911,8 @@ namespace
 {
 // Chunks start small, since most subroutines never nest deeply, and grow to this many blocks.
 constexpr std::size_t FIRST_CHUNK_BLOCKS = 8, LAST_CHUNK_BLOCKS = 8192;
+// Chunks of a plan that stay, however far a recursion went back up (see previous_record_chunk).
+constexpr std::size_t KEPT_CHUNK_BYTES = 1 << 20;
 
 char *new_record_chunk(call_plan *plan, std::size_t count)
 {
@@ -967,7 +969,13 @@ void next_record_chunk(call_plan *plan)
 void previous_record_chunk(call_plan *plan)
 {
     use_record_chunk(plan, plan->in_use - 1, true);
-    while (plan->chunks.size() > plan->in_use + 2) {
+    // The first chunks stay while they take little room, so that a recursion going down
+    // and up again and again does not make them anew each time.
+    std::size_t kept = 0;
+    for (const call_plan::chunk &c : plan->chunks)
+        kept += c.count * plan->stride;
+    while (plan->chunks.size() > plan->in_use + 2 && kept > KEPT_CHUNK_BYTES) {
+        kept -= plan->chunks.back().count * plan->stride;
         my_free(plan->chunks.back().blocks);
         plan->chunks.pop_back();
     }
