@@ -354,6 +354,8 @@ class builder
         } else if (c->type == cCLEARREFS && depth_ && !(markers_ & bit(depth_ - 1)) &&
                    is_plain_exit(c)) {
             end.kind = opRETURN;
+        } else if (c->type == cCLEARREFS && !depth_ && is_bare_number_exit(c)) {
+            end.kind = opRETURN; // 0
         }
     }
 

@@ -55,7 +55,8 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
 // marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
 // DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
-// see enter_call) and at a subroutine's exit (the value returned in the accumulator), and
+// see enter_call) and at a subroutine's exit (the value returned in the accumulator, or 0
+// from a numeric subroutine's end), and
 // the pass of a FOR loop; and the start of a run at an arithmetic operator, whose two operands
 // come from the value stack (after a call returned the right one).
 // clang-format off

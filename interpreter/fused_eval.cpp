@@ -113,12 +113,21 @@ const void *const *published_handlers;
     return open_activation(op->aux, plan, block);
 }
 
-// The exit of RETURN (is_plain_exit) with the value returned in `acc`: when the call's
-// address is under it, the run returns from the call itself and gives the command after
-// the call; else the entries go to the value stack and null means the exit runs itself.
+// The exit of RETURN (is_plain_exit) with the value returned in `acc`, or the end of a
+// numeric subroutine without a value (is_bare_number_exit, nothing on the run's stack):
+// when the call's address is under it, the run returns from the call itself and gives the
+// command after the call; else the entries go to the value stack and null means the exit
+// runs itself.
 [[gnu::always_inline]] inline command *fused_return(const fused_op *op, const double *stack,
                                                     double acc)
 {
+    if (op->depth == 0) {
+        // A numeric subroutine's end without a value: 0.
+        if (stackhead->next->type != stRETADDCALL)
+            return nullptr;
+        current = op->aux;
+        return return_number(op->aux, stackhead->next, 0);
+    }
     if (op->depth == 1 && stackhead->next->type == stRETADDCALL) {
         // The value alone, not pushed at all.
         current = op->aux;
