@@ -54,7 +54,7 @@ const command *taker(const fused_op &op)
 
 } // namespace
 
-fused_run fused_none, fused_cold;
+fused_run fused_none{{}, nullptr, 0, false}, fused_cold{{}, nullptr, 0, false};
 
 namespace
 {

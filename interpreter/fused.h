@@ -138,6 +138,7 @@ struct fused_run {
     // GOTO, FUNCTION_OR_ARRAY): the run is built again once it has changed its type.
     command *watch = nullptr;
     int watch_type = 0;
+    bool built = true; // false for the two stand-ins below
 };
 
 // Stand for "no run starts here" and "reached once, no run yet" in a command's cache

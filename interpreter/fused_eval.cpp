@@ -151,8 +151,7 @@ const void *const *published_handlers;
     // A run built there already is what the commands do from there on, however the
     // executor arrived.
     const auto *run = static_cast<const fused_run *>(next->fused);
-    if (run && run != &fused_none && run != &fused_cold &&
-        (!run->watch || run->watch->type == run->watch_type))
+    if (run && run->built && (!run->watch || run->watch->type == run->watch_type))
         return run->ops.data();
     if (next->type != cPUSHDBLSYM && next->type != cPUSHDBL && next->type != cPUSHFREE &&
         !takes_two_numbers(next->type))
