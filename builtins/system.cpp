@@ -23,6 +23,7 @@
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
 #include "interpreter/startup.h"
+#include "interpreter/symbols.h"
 #include "io/print.h"
 #include "io/screen.h"
 #include "io/streams.h"
@@ -97,6 +98,7 @@ int remaining_arguments()
 void set_infolevel_word(const char *word)
 {
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    const bool was_debug = infolevel == eDEBUG;
     switch (letter) {
     case 'd':
         infolevel = eDEBUG;
@@ -119,6 +121,8 @@ void set_infolevel_word(const char *word)
     }
     if (infolevel == eDEBUG)
         errorf(eDEBUG, "switching infolevel to '%c'", letter);
+    else if (was_debug)
+        forget_slot_caches();
 }
 
 bool poke_string(const std::string &name, const char *value)

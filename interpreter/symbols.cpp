@@ -1011,6 +1011,14 @@ symbol *planned_count(symstack *list)
 }
 } // namespace
 
+void forget_slot_caches()
+{
+    for (const auto &plan : call_plans)
+        for (command *c = plan->clear->nextref; c; c = c->nextref)
+            if (c->slot)
+                c->symbol = nullptr;
+}
+
 symbol *count_of_planned_call(int key, int type)
 {
     const call_plan *plan = symhead->plan;

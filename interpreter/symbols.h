@@ -179,20 +179,25 @@ inline symbol *slot_variable(const command *cmd)
     return list->plan == cmd->slot_plan ? list->first + (cmd->slot - 1) : nullptr;
 }
 
-// The variable of a variable command for the fast paths, without a routine: its parameter
-// record, its cached symbol, or the innermost list's local of its name (then cached, except
-// for a command with a slot, whose cache stays empty: its record changes with every call,
-// and CLEARREFS does not clear it). Null when the name is no local and not cached yet.
+// The variable of a variable command for the fast paths, without a routine: its cached
+// symbol, its parameter record, or the innermost list's local of its name (then cached,
+// except for a command with a slot, whose cache stays empty with the fast paths on: its
+// record changes with every call, and CLEARREFS does not clear it). Null when the name is
+// no local and not cached yet.
 [[gnu::always_inline]] inline symbol *fast_variable(command *cmd, int type)
 {
+    if (cmd->symbol)
+        return static_cast<symbol *>(cmd->symbol);
     if (cmd->slot) {
         symbol *s = slot_variable(cmd);
         return s ? s : innermost_local(cmd->tag, type);
     }
-    if (!cmd->symbol)
-        cmd->symbol = innermost_local(cmd->tag, type);
-    return static_cast<symbol *>(cmd->symbol);
+    return static_cast<symbol *>(cmd->symbol = innermost_local(cmd->tag, type));
 }
+
+// Empties the caches that commands with a slot filled while the fast paths were off (the
+// debug level caches and clears them as it does any other), when they come back on.
+void forget_slot_caches();
 
 // The variable a variable command has already found: its parameter record or its cached
 // symbol; null when it would need a lookup. With the fast paths on only.
