@@ -129,10 +129,15 @@ void init_diagnostics()
 {
     static const bool limited = (limit_heap_to_memory(), true);
     (void)limited;
-    if (!string)
-        string = static_cast<char *>(std::calloc(STRING_SIZE, 1));
-    if (!errorstring)
-        errorstring = static_cast<char *>(std::calloc(STRING_SIZE, 1));
+    // Scratch buffers, always written before they are read: not cleared, which would cost
+    // the start of every run a pass over them.
+    for (char **buffer : {&string, &errorstring}) {
+        if (!*buffer) {
+            *buffer = static_cast<char *>(std::malloc(STRING_SIZE));
+            if (*buffer)
+                **buffer = '\0';
+        }
+    }
     reset_diagnostics();
 }
 

@@ -483,6 +483,11 @@ void initialize()
     init_streams();
 }
 
+namespace
+{
+void finish_run();
+} // namespace
+
 int mmain(int argc, char **argv)
 {
     try {
@@ -519,16 +524,21 @@ int mmain(int argc, char **argv)
             bind_and_end();
         run_or_report();
         report_summary();
-        end_it();
+        // A program that ran off its end leaves without unwinding.
+        finish_run();
+        std::fflush(stdout);
+        return exitcode;
     } catch (const interpreter_exit &done) {
         std::fflush(stdout);
         return done.code;
     }
 }
 
-// Asks for RETURN where the user may still want to read the output, then leaves with the
-// exit code. An EXIT means the program wants to be gone, so it gets no "Program done".
-void end_it()
+namespace
+{
+// Asks for RETURN where the user may still want to read the output, and flushes every
+// stream. An EXIT means the program wants to be gone, so it gets no "Program done".
+void finish_run()
 {
     if (enterkeyflag) {
         std::fputs("---Press RETURN to continue ", stdout);
@@ -539,5 +549,12 @@ void end_it()
     if ((windows_open || screen_was_initialised()) && endreason != erEXIT)
         program_done_prompt();
     flush_streams();
+}
+} // namespace
+
+// finish_run, then leaves with the exit code.
+void end_it()
+{
+    finish_run();
     leave_interpreter(exitcode);
 }
