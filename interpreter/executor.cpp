@@ -67,8 +67,10 @@ void free_command_list()
         for (std::size_t i = 0; i < used; i++) {
             command &c = arena[b][i];
             my_free(c.name);
-            // The constants of PUSHDBL and PUSHSTR are their own copies.
-            if (c.type == cPUSHDBL || c.type == cPUSHSTR)
+            // The constants of PUSHDBL and PUSHSTR are their own copies, and so are the
+            // qualified name NUMPARAM makes on its first run and a call's subroutine name.
+            if (c.type == cPUSHDBL || c.type == cPUSHSTR || c.type == cNUMPARAM ||
+                c.type == cCALL || c.type == cQCALL)
                 my_free(c.pointer);
         }
     }
