@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/sysinfo.h>
 
+#include "builtins/functions.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
@@ -66,6 +68,56 @@ void *allocate_elements(double count, std::size_t size, double needed)
 }
 } // namespace
 
+namespace
+{
+// The lengths of string elements as their last stores left them, so that appending to an
+// element never measures it. An entry holds while its slot still holds its text and no
+// change of elements outside the stores came after it (a new generation forgets them all):
+// a text is changed or freed elsewhere only by the in-place changes, TOKEN and SPLIT, DIM
+// growth and the release of an array.
+struct known_length {
+    char *const *slot;
+    const char *text;
+    std::size_t length;
+    unsigned generation;
+};
+constexpr std::size_t KNOWN_LENGTHS = 64;
+known_length known_lengths[KNOWN_LENGTHS];
+unsigned length_generation = 1;
+
+known_length &known_length_at(char *const *slot)
+{
+    return known_lengths[(reinterpret_cast<std::uintptr_t>(slot) / sizeof(char *)) % KNOWN_LENGTHS];
+}
+
+// Records the length of the text a store just put into `slot`, or forgets the slot.
+void remember_length(char *const *slot, int length)
+{
+    known_length &known = known_length_at(slot);
+    if (length >= 0)
+        known = {slot, *slot, static_cast<std::size_t>(length), length_generation};
+    else if (known.slot == slot)
+        known.slot = nullptr;
+}
+
+// The length of the element text in `slot`: remembered, else measured.
+std::size_t element_length(char *const *slot)
+{
+    const known_length &known = known_length_at(slot);
+    if (known.slot == slot && known.text == *slot && known.generation == length_generation)
+        return known.length;
+    return *slot ? std::strlen(*slot) : 0;
+}
+} // namespace
+
+void forget_element_lengths()
+{
+    if (++length_generation == 0) {
+        std::memset(known_lengths, 0, sizeof known_lengths);
+        length_generation = 1;
+    }
+}
+
 array *create_array(char kind, int dimensions)
 {
     auto *arr = static_cast<array *>(my_malloc(sizeof(array)));
@@ -80,6 +132,7 @@ void free_array(array *arr)
 {
     if (!arr)
         return;
+    forget_element_lengths();
     if (arr->kind == 's' && arr->elements && arr->dimensions > 0) {
         const long total = element_count(arr);
         auto **strings = static_cast<char **>(arr->elements);
@@ -201,6 +254,7 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
     const double needed = total * (kind == 's' ? size + 32.0 : size);
     // The elements come first: a refused block then leaves no descriptor behind.
     void *elements = allocate_elements(total, size, needed);
+    forget_element_lengths();
     array *arr = create_array(kind, dimensions);
     for (int i = 0; i < dimensions; i++)
         arr->bounds[i] = static_cast<int>(extents[i]);
@@ -293,6 +347,141 @@ void push_whole_array(command *cmd)
 }
 } // namespace
 
+namespace
+{
+// Commands looked at after a string element's read for the store of its statement.
+constexpr int LEND_SCAN_LIMIT = 64;
+
+// The entries a command of a lending statement pops, by its type (each pushes one); -1
+// for a command that ends the scan.
+int entries_popped(const command *c)
+{
+    switch (c->type) {
+    case cPUSHDBL:
+    case cPUSHSTR:
+    case cPUSHDBLSYM:
+    case cPUSHSTRSYM:
+    case cPUSHFREE:
+        return 0;
+    case cNEGATE:
+    case cNOT:
+        return 1;
+    case cDBLADD:
+    case cDBLMIN:
+    case cDBLMUL:
+    case cDBLDIV:
+    case cDBLPOW:
+    case cLT:
+    case cGT:
+    case cLE:
+    case cGE:
+    case cEQ:
+    case cNE:
+    case cSTREQ:
+    case cSTRNE:
+    case cSTRLT:
+    case cSTRLE:
+    case cSTRGT:
+    case cSTRGE:
+    case cAND:
+    case cOR:
+    case cCONCAT:
+        return 2;
+    case cFUNCTION:
+        return computes_only(c->args) ? function_arity(c->args) : -1;
+    case cDOARRAY: // a numeric element: it cannot be the string array, whatever its name
+        return c->tag == daREAD_NUMBER && c->args >= 0 ? c->args + 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+// Whether the string element read `read` may hand its element's own block to its entry
+// instead of a copy: the commands after it, up to the store of the same array that ends
+// the statement, read no string element and call nothing, and they turn the read's entry
+// into the value that store takes, never reaching below it. The indices that store takes
+// are then the entries below the read's marker, and nothing sees the element between the
+// read and the store, which replaces it anyway. Kept in the read's `jump`: the store when
+// it may, the read itself when it may not; null while a command after it has not decided
+// yet between an array and a call, so that the scan is made again.
+command *lending_store(command *read)
+{
+    if (read->jump)
+        return read->jump;
+    int depth = 1; // the read's entry
+    int seen = 0;
+    for (command *c = read->next; c != cmdhead && seen < LEND_SCAN_LIMIT; c = c->next, seen++) {
+        if (c->type == cFUNCTION_OR_ARRAY ||
+            (c->type == cDOARRAY && c->tag == daREAD_NUMBER && c->args < 0))
+            return nullptr;
+        if (c->type == cDOARRAY && c->tag == daSTORE_STRING) {
+            const bool lends = depth == 1 && std::strcmp(c->name, read->name) == 0;
+            return read->jump = lends ? c : read;
+        }
+        const int pops = entries_popped(c);
+        if (pops < 0 || pops > depth)
+            break;
+        depth += 1 - pops;
+    }
+    return read->jump = read;
+}
+
+// Whether the store below the popped marker of a string element read addresses the same
+// element (`offset`): its indices are there, numbers in range, above its marker.
+bool store_below_addresses(const array *arr, long offset)
+{
+    element_offset at;
+    const stackentry *entry = stackhead->next;
+    for (int i = 0; i < arr->dimensions; i++) {
+        if (entry->type != stNUMBER || !at.add(entry->value, arr->bounds[i]))
+            return false;
+        entry = entry->next;
+    }
+    return at.offset == offset && entry->type == stFREE && !entry->pointer;
+}
+
+// Pushes the string element in `slot` for a read: its own block when the statement's store
+// replaces it (see lending_store), so that `a$(i) = a$(i) + x$` appends in place with room
+// to grow, as for a variable; a copy otherwise.
+void push_element(command *cmd, const array *arr, long offset, char **slot)
+{
+    const bool lends = cmd == current && fast_paths() && *slot && lending_store(cmd) &&
+                       cmd->jump != cmd && store_below_addresses(arr, offset);
+    if (!lends) {
+        push_string(*slot);
+        return;
+    }
+    stackentry *entry = push();
+    entry->type = stSTRING;
+    entry->length = static_cast<int>(element_length(slot));
+    entry->pointer = *slot;
+    *slot = nullptr;
+    appending_entry = entry;
+}
+
+// Takes the string away from the popped entry, with its length where the entry knows it.
+char *pop_text(int *length)
+{
+    stackentry *entry = pop(stSTRING);
+    auto *text = static_cast<char *>(entry->pointer);
+    entry->pointer = nullptr;
+    if (!text) {
+        *length = 0;
+        return my_strdup("");
+    }
+    *length = entry->length;
+    return text;
+}
+
+// Stores `text` into `slot`, remembering its length when known (else NO_LENGTH).
+void store_element(char **slot, char *text, int length)
+{
+    my_free(*slot);
+    *slot = text;
+    remember_length(slot, length);
+}
+} // namespace
+
 // Reads, stores or references one element: pops the marker, the indices and, for the
 // store kinds, the value; the read kinds push the element. Advances; on an error nothing
 // is pushed and the run ends.
@@ -326,10 +515,11 @@ void doarray(command *cmd)
     }
     double number = 0;
     char *text = nullptr;
+    int text_length = NO_LENGTH;
     if (access == daSTORE_NUMBER)
         number = pop_number();
     else if (access == daSTORE_STRING)
-        text = pop_string_owned();
+        text = pop_text(&text_length);
     element_offset at;
     for (int i = 0; i < arr->dimensions; i++) {
         const double index = pop_number();
@@ -349,18 +539,17 @@ void doarray(command *cmd)
         static_cast<double *>(arr->elements)[offset] = number;
         break;
     case daREAD_STRING:
-        push_string(static_cast<char **>(arr->elements)[offset]);
+        push_element(cmd, arr, offset, static_cast<char **>(arr->elements) + offset);
         break;
-    case daSTORE_STRING: {
-        char **slot = static_cast<char **>(arr->elements) + offset;
-        my_free(*slot);
-        *slot = text;
+    case daSTORE_STRING:
+        store_element(static_cast<char **>(arr->elements) + offset, text, text_length);
         break;
-    }
     default: { // the element's own string, for changes in place; the consumer lets go of it
+        char **slot = static_cast<char **>(arr->elements) + offset;
+        remember_length(slot, NO_LENGTH);
         stackentry *entry = push();
         entry->type = stSTRING;
-        entry->pointer = static_cast<char **>(arr->elements)[offset];
+        entry->pointer = *slot;
         break;
     }
     }

@@ -105,6 +105,9 @@ inline double *settled_number_element_at(const command *cmd, double index)
 
 array *create_array(char kind, int dimensions);
 void free_array(array *arr);
+// Forgets the remembered lengths of string elements: for a change of element texts outside
+// DOARRAY's stores (TOKEN and SPLIT refill the blocks).
+void forget_element_lengths();
 // Offset of an index tuple (storage order, last source index first), and its inverse.
 long ind_to_off(const int *indices, const array *arr);
 void off_to_ind(long offset, const array *arr, int *indices);
