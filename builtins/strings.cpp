@@ -624,7 +624,7 @@ long long count_fields(const char *text, const separator_set &is_separator, bool
     return count;
 }
 
-// Gives a one-dimensional string array exactly count + 1 elements: an empty element 0 and
+// Gives a one-dimensional string array exactly count + 1 elements: an unset element 0 and
 // the fields. The descriptor itself is kept, so commands that cached it stay valid. The
 // element blocks (and the block of pointers) that are large enough are filled again, since
 // a program splits into the same array again and again. After every step the array holds
@@ -632,11 +632,12 @@ long long count_fields(const char *text, const separator_set &is_separator, bool
 void rebuild_with_fields(array *arr, const char *text, const separator_set &is_separator,
                          bool split, long long count)
 {
+    forget_element_lengths();
     auto **elements = static_cast<char **>(arr->elements);
     const long long wanted = count + 1;
     long long held = elements ? arr->bounds[0] : 0;
     for (long long i = wanted; i < held; i++)
-        my_free(elements[i]);
+        free_element_text(elements[i]);
     if (held > wanted)
         held = arr->bounds[0] = static_cast<int>(wanted);
     const std::size_t room = static_cast<std::size_t>(wanted) * sizeof(char *);
@@ -648,11 +649,11 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         arr->elements = elements = fresh;
     }
     if (held) {
-        elements[0][0] = '\0';
+        free_element_text(elements[0]);
     } else {
-        elements[0] = my_strdup("");
         held = arr->bounds[0] = 1;
     }
+    elements[0] = UNSET_ELEMENT;
     const char *const readable_end = text + std::strlen(text) + 1;
     long long index = 1;
     auto store = [&](const char *start, std::size_t length) {
@@ -662,12 +663,12 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         std::size_t block_room = length + 5;
         if (index < held) {
             block = elements[index];
-            const std::size_t old_room = malloc_usable_size(block);
+            const std::size_t old_room = block == UNSET_ELEMENT ? 0 : malloc_usable_size(block);
             if (old_room >= length + 5) {
                 block_room = old_room;
             } else {
                 elements[index] = static_cast<char *>(my_malloc(length + 1));
-                my_free(block);
+                free_element_text(block);
                 block = elements[index];
             }
         } else {

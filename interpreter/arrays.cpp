@@ -70,6 +70,28 @@ void *allocate_elements(double count, std::size_t size, double needed)
 
 namespace
 {
+// In read-only memory: a write into it ends the process at once instead of changing every
+// unset element.
+const char unset_element_text[1] = "";
+} // namespace
+
+char *const UNSET_ELEMENT = const_cast<char *>(unset_element_text);
+
+char *own_element_text(char **slot)
+{
+    if (*slot == UNSET_ELEMENT)
+        *slot = my_strdup("");
+    return *slot;
+}
+
+void free_element_text(char *text)
+{
+    if (text != UNSET_ELEMENT)
+        my_free(text);
+}
+
+namespace
+{
 // The lengths of string elements as their last stores left them, so that appending to an
 // element never measures it. An entry holds while its slot still holds its text and no
 // change of elements outside the stores came after it (a new generation forgets them all):
@@ -137,7 +159,7 @@ void free_array(array *arr)
         const long total = element_count(arr);
         auto **strings = static_cast<char **>(arr->elements);
         for (long i = 0; i < total; i++)
-            my_free(strings[i]);
+            free_element_text(strings[i]);
     }
     std::free(arr->elements);
     my_free(arr);
@@ -250,7 +272,8 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
             allocation_failed(total * size);
     }
     const long count = static_cast<long>(total);
-    // An empty string costs a small heap block besides its pointer.
+    // A string element gets a small heap block of its own once it is written; the estimate
+    // counts one, though the unset elements share theirs.
     const double needed = total * (kind == 's' ? size + 32.0 : size);
     // The elements come first: a refused block then leaves no descriptor behind.
     void *elements = allocate_elements(total, size, needed);
@@ -274,12 +297,13 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
         std::free(old->elements);
         my_free(old);
     }
-    // Every string element holds a string; the places no old element moved to get "".
+    // Every string element holds a string; the places no old element moved to get the
+    // shared empty one.
     if (kind == 's') {
         auto **strings = static_cast<char **>(arr->elements);
         for (long i = 0; i < count; i++)
             if (!strings[i])
-                strings[i] = my_strdup("");
+                strings[i] = UNSET_ELEMENT;
     }
     return arr;
 }
@@ -445,18 +469,22 @@ bool store_below_addresses(const array *arr, long offset)
 // to grow, as for a variable; a copy otherwise.
 void push_element(command *cmd, const array *arr, long offset, char **slot)
 {
-    const bool lends = cmd == current && fast_paths() && *slot && lending_store(cmd) &&
-                       cmd->jump != cmd && store_below_addresses(arr, offset);
+    const bool lends = cmd == current && fast_paths() && lending_store(cmd) && cmd->jump != cmd &&
+                       store_below_addresses(arr, offset);
     if (!lends) {
         push_string(*slot);
         return;
     }
-    stackentry *entry = push();
-    entry->type = stSTRING;
-    entry->length = static_cast<int>(element_length(slot));
-    entry->pointer = *slot;
-    *slot = nullptr;
-    appending_entry = entry;
+    if (*slot == UNSET_ELEMENT) {
+        push_string("", 0);
+    } else {
+        stackentry *entry = push();
+        entry->type = stSTRING;
+        entry->length = static_cast<int>(element_length(slot));
+        entry->pointer = *slot;
+        *slot = UNSET_ELEMENT;
+    }
+    appending_entry = stackhead->next;
 }
 
 // Takes the string away from the popped entry, with its length where the entry knows it.
@@ -476,7 +504,7 @@ char *pop_text(int *length)
 // Stores `text` into `slot`, remembering its length when known (else NO_LENGTH).
 void store_element(char **slot, char *text, int length)
 {
-    my_free(*slot);
+    free_element_text(*slot);
     *slot = text;
     remember_length(slot, length);
 }
@@ -549,7 +577,7 @@ void doarray(command *cmd)
         remember_length(slot, NO_LENGTH);
         stackentry *entry = push();
         entry->type = stSTRING;
-        entry->pointer = *slot;
+        entry->pointer = own_element_text(slot);
         break;
     }
     }

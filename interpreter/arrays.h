@@ -18,9 +18,20 @@ constexpr int arPLAIN = 0, arARGUMENT = 1, arDECIDED = 2;
 struct array {
     int bounds[MAX_DIMENSIONS]; // extents, last source index first; 0 beyond `dimensions`
     int dimensions;
-    void *elements; // doubles, or owned strings (each element always holds one)
+    void *elements; // doubles, or strings: each element holds its own or UNSET_ELEMENT
     char kind;      // 'd' numeric, 's' string
 };
+
+// The empty text that every string element holds until it is written, shared by all of
+// them, so that DIM of a million strings allocates none. It is never freed and never
+// written: a store replaces it, and a change in place gives the element its own text first.
+extern char *const UNSET_ELEMENT;
+
+// The text of an element that is to be changed in place: the element's own, made for it
+// when it held the shared empty one.
+char *own_element_text(char **slot);
+// Frees an element's text unless it is the shared empty one.
+void free_element_text(char *text);
 
 // The offset of an element in its array, built index by index from the last source index
 // on: an index selects an element when it lies above -1 and below its extent (it is
