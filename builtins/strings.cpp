@@ -383,6 +383,17 @@ bool simple_argument(const command *c)
 // function's result and makes the FUNCTION the current command, which the executor then
 // steps over. False, with nothing done, while a variable has no symbol yet (its command
 // has not run).
+// The variable of the PUSHDBLSYM or PUSHSTRSYM `c` of `type`: the one its command found,
+// else a local of the innermost subroutine, which the command then keeps as its routine
+// would (a call's locals are found anew after each call); null for a name not found so.
+const symbol *variable_of(const command *c, int type)
+{
+    auto *cmd = const_cast<command *>(c);
+    if (!cmd->symbol)
+        cmd->symbol = innermost_local(cmd->tag, type);
+    return static_cast<const symbol *>(cmd->symbol);
+}
+
 // Reads v$ and the constants and variables that the commands after the PUSHSTRSYM `cmd` push
 // up to the FUNCTION into `a`; returns the FUNCTION, or null while a variable has no symbol
 // yet (its command has not run).
@@ -401,7 +412,7 @@ const command *arguments_of_function(const command *cmd, const symbol *sym, func
         } else if (c->type == cPUSHSTR) {
             a.text[i] = static_cast<const char *>(c->pointer);
         } else {
-            const auto *variable = static_cast<const symbol *>(c->symbol);
+            const symbol *variable = variable_of(c, c->type == cPUSHDBLSYM ? syNUMBER : sySTRING);
             if (!variable)
                 return nullptr;
             if (c->type == cPUSHDBLSYM)
@@ -475,7 +486,7 @@ bool compare_function_of_variable(const command *cmd, const symbol *sym)
         const auto *text = static_cast<const char *>(other->pointer);
         other_text = {text, std::strlen(text)};
     } else {
-        const auto *variable = static_cast<const symbol *>(other->symbol);
+        const symbol *variable = variable_of(other, sySTRING);
         if (!variable)
             return false;
         other_text = {variable->pointer ? static_cast<const char *>(variable->pointer) : "",
