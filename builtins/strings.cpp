@@ -774,6 +774,7 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
                          bool split, long long count)
 {
     forget_element_lengths();
+    arr->capacity = 0; // the block is reused or replaced by its own rules
     auto **elements = static_cast<char **>(arr->elements);
     const long long wanted = count + 1;
     long long held = elements ? arr->bounds[0] : 0;

@@ -53,12 +53,18 @@ double memory_limit()
            static_cast<double>(info.mem_unit ? info.mem_unit : 1);
 }
 
+// Whether `needed` bytes may be asked for at all.
+bool may_allocate(double needed)
+{
+    return needed < static_cast<double>(LONG_MAX / 2) && needed <= memory_limit() &&
+           (allocation_limit >= MAX_ALLOCATION || needed <= static_cast<double>(allocation_limit));
+}
+
 // A zeroed element block; zero bits are the number 0 and the null pointer. `needed` also
-// counts the empty strings that a string array's elements get.
+// counts the blocks that a string array's elements get once written.
 void *allocate_elements(double count, std::size_t size, double needed)
 {
-    if (needed >= static_cast<double>(LONG_MAX / 2) || needed > memory_limit() ||
-        (allocation_limit < MAX_ALLOCATION && needed > static_cast<double>(allocation_limit)))
+    if (!may_allocate(needed))
         allocation_failed(needed);
     const double bytes = count * static_cast<double>(size);
     void *block = std::calloc(static_cast<std::size_t>(count), size);
@@ -146,6 +152,7 @@ array *create_array(char kind, int dimensions)
     std::memset(arr->bounds, 0, sizeof arr->bounds);
     arr->dimensions = dimensions;
     arr->elements = nullptr;
+    arr->capacity = 0;
     arr->kind = kind;
     return arr;
 }
@@ -257,6 +264,65 @@ bool pop_extents(command *cmd, const array *old, double *extents, bool *grows)
     return true;
 }
 
+// Whether the new extents only make the first source index (the last extent, whose
+// elements lie one after the other in storage) larger: the old elements then keep their
+// offsets.
+bool grows_by_first_index(const array *old, const double *extents)
+{
+    for (int i = 0; i + 1 < old->dimensions; i++)
+        if (extents[i] != old->bounds[i])
+            return false;
+    return true;
+}
+
+// Grows `arr` to `count` elements within its room: the new places get what new elements
+// hold (0, or the shared empty text; the room is zero).
+void grow_in_place(array *arr, const double *extents, long count)
+{
+    const long old_count = element_count(arr);
+    arr->bounds[arr->dimensions - 1] = static_cast<int>(extents[arr->dimensions - 1]);
+    if (arr->kind == 's') {
+        auto **strings = static_cast<char **>(arr->elements);
+        for (long i = old_count; i < count; i++)
+            strings[i] = UNSET_ELEMENT;
+    }
+}
+
+// A zeroed block with room for twice the old elements when that is more than `count` and
+// can be had, so that an array grown again and again by its first index is copied only now
+// and then; null otherwise (the exact block is then made).
+void *block_with_room(long old_count, long count, std::size_t size, char kind, long *capacity)
+{
+    const double wish = 2.0 * static_cast<double>(old_count);
+    if (wish <= static_cast<double>(count) ||
+        !may_allocate(wish * (kind == 's' ? static_cast<double>(size) + 32.0 : size)))
+        return nullptr;
+    void *block = std::calloc(static_cast<std::size_t>(wish), size);
+    if (block)
+        *capacity = static_cast<long>(wish);
+    return block;
+}
+
+// Moves the old elements into the new array: all at once when they keep their offsets.
+void move_elements(const array *old, array *arr, bool same_offsets)
+{
+    const std::size_t size = arr->kind == 's' ? sizeof(char *) : sizeof(double);
+    const long old_count = element_count(old);
+    if (same_offsets) {
+        std::memcpy(arr->elements, old->elements, static_cast<std::size_t>(old_count) * size);
+        return;
+    }
+    int indices[MAX_DIMENSIONS];
+    for (long off = 0; off < old_count; off++) {
+        off_to_ind(off, old, indices);
+        const long to = ind_to_off(indices, arr);
+        if (arr->kind == 's')
+            static_cast<char **>(arr->elements)[to] = static_cast<char **>(old->elements)[off];
+        else
+            static_cast<double *>(arr->elements)[to] = static_cast<double *>(old->elements)[off];
+    }
+}
+
 // Builds the grown (or new) array and moves the old elements into it.
 array *build_array(char kind, int dimensions, const double *extents, array *old)
 {
@@ -275,25 +341,23 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
     // A string element gets a small heap block of its own once it is written; the estimate
     // counts one, though the unset elements share theirs.
     const double needed = total * (kind == 's' ? size + 32.0 : size);
+    if (!may_allocate(needed))
+        allocation_failed(needed);
+    const bool same_offsets = old && grows_by_first_index(old, extents);
+    long capacity = 0;
     // The elements come first: a refused block then leaves no descriptor behind.
-    void *elements = allocate_elements(total, size, needed);
+    void *elements =
+        same_offsets ? block_with_room(element_count(old), count, size, kind, &capacity) : nullptr;
+    if (!elements)
+        elements = allocate_elements(total, size, needed);
     forget_element_lengths();
     array *arr = create_array(kind, dimensions);
     for (int i = 0; i < dimensions; i++)
         arr->bounds[i] = static_cast<int>(extents[i]);
     arr->elements = elements;
+    arr->capacity = capacity;
     if (old) {
-        const long old_count = element_count(old);
-        int indices[MAX_DIMENSIONS];
-        for (long off = 0; off < old_count; off++) {
-            off_to_ind(off, old, indices);
-            const long to = ind_to_off(indices, arr);
-            if (kind == 's')
-                static_cast<char **>(arr->elements)[to] = static_cast<char **>(old->elements)[off];
-            else
-                static_cast<double *>(arr->elements)[to] =
-                    static_cast<double *>(old->elements)[off];
-        }
+        move_elements(old, arr, same_offsets);
         std::free(old->elements);
         my_free(old);
     }
@@ -306,6 +370,16 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
                 strings[i] = UNSET_ELEMENT;
     }
     return arr;
+}
+
+// The new element count when an array grown by its first index fits its room; else 0.
+long count_in_room(const array *old, const double *extents)
+{
+    if (!old->capacity || !grows_by_first_index(old, extents))
+        return 0;
+    const double total = static_cast<double>(element_count(old)) /
+                         old->bounds[old->dimensions - 1] * extents[old->dimensions - 1];
+    return total <= static_cast<double>(old->capacity) ? static_cast<long>(total) : 0;
 }
 } // namespace
 
@@ -343,6 +417,10 @@ void dim(command *cmd)
     pop(stFREE);
     if (!grows)
         return;
+    if (const long count = old ? count_in_room(old, extents) : 0) {
+        grow_in_place(old, extents, count);
+        return;
+    }
     sym->pointer = build_array(kind, cmd->args, extents, old);
 }
 

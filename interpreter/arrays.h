@@ -19,7 +19,11 @@ struct array {
     int bounds[MAX_DIMENSIONS]; // extents, last source index first; 0 beyond `dimensions`
     int dimensions;
     void *elements; // doubles, or strings: each element holds its own or UNSET_ELEMENT
-    char kind;      // 'd' numeric, 's' string
+    // Elements the block has room for, when DIM grew the array by its first source index
+    // and left room to grow again in place; 0 when the block holds the elements alone.
+    // The room beyond the elements is zero.
+    long capacity;
+    char kind; // 'd' numeric, 's' string
 };
 
 // The empty text that every string element holds until it is written, shared by all of
