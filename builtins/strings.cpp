@@ -780,6 +780,13 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
     long long held = elements ? arr->bounds[0] : 0;
     for (long long i = wanted; i < held; i++)
         free_element_text(elements[i]);
+    // The walk below asks the allocator for the room of each old block; an element that
+    // holds the shared empty text holds no block until then (the allocator's room of null
+    // is 0), so the walk needs no test of its own.
+    if (!arr->texts_owned)
+        for (long long i = 1; i < held && i < wanted; i++)
+            if (elements[i] == UNSET_ELEMENT)
+                elements[i] = nullptr;
     if (held > wanted)
         held = arr->bounds[0] = static_cast<int>(wanted);
     const std::size_t room = static_cast<std::size_t>(wanted) * sizeof(char *);
@@ -805,12 +812,12 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         std::size_t block_room = length + 5;
         if (index < held) {
             block = elements[index];
-            const std::size_t old_room = block == UNSET_ELEMENT ? 0 : malloc_usable_size(block);
+            const std::size_t old_room = malloc_usable_size(block);
             if (old_room >= length + 5) {
                 block_room = old_room;
             } else {
                 elements[index] = static_cast<char *>(my_malloc(length + 1));
-                free_element_text(block);
+                my_free(block);
                 block = elements[index];
             }
         } else {
@@ -829,6 +836,7 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         index++;
     };
     for_each_field(text, is_separator, split, store);
+    arr->texts_owned = true;
 }
 
 const char *popped_text(int type)

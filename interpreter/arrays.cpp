@@ -74,14 +74,7 @@ void *allocate_elements(double count, std::size_t size, double needed)
 }
 } // namespace
 
-namespace
-{
-// In read-only memory: a write into it ends the process at once instead of changing every
-// unset element.
 const char unset_element_text[1] = "";
-} // namespace
-
-char *const UNSET_ELEMENT = const_cast<char *>(unset_element_text);
 
 char *own_element_text(char **slot)
 {
@@ -154,6 +147,7 @@ array *create_array(char kind, int dimensions)
     arr->elements = nullptr;
     arr->capacity = 0;
     arr->kind = kind;
+    arr->texts_owned = false;
     return arr;
 }
 
@@ -281,6 +275,7 @@ void grow_in_place(array *arr, const double *extents, long count)
 {
     const long old_count = element_count(arr);
     arr->bounds[arr->dimensions - 1] = static_cast<int>(extents[arr->dimensions - 1]);
+    arr->texts_owned = false;
     if (arr->kind == 's') {
         auto **strings = static_cast<char **>(arr->elements);
         for (long i = old_count; i < count; i++)
@@ -545,7 +540,7 @@ bool store_below_addresses(const array *arr, long offset)
 // Pushes the string element in `slot` for a read: its own block when the statement's store
 // replaces it (see lending_store), so that `a$(i) = a$(i) + x$` appends in place with room
 // to grow, as for a variable; a copy otherwise.
-void push_element(command *cmd, const array *arr, long offset, char **slot)
+void push_element(command *cmd, array *arr, long offset, char **slot)
 {
     const bool lends = cmd == current && fast_paths() && lending_store(cmd) && cmd->jump != cmd &&
                        store_below_addresses(arr, offset);
@@ -561,6 +556,7 @@ void push_element(command *cmd, const array *arr, long offset, char **slot)
         entry->length = static_cast<int>(element_length(slot));
         entry->pointer = *slot;
         *slot = UNSET_ELEMENT;
+        arr->texts_owned = false;
     }
     appending_entry = stackhead->next;
 }

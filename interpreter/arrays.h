@@ -24,12 +24,18 @@ struct array {
     // The room beyond the elements is zero.
     long capacity;
     char kind; // 'd' numeric, 's' string
+    // A string array whose elements from 1 on all hold texts of their own, as TOKEN and
+    // SPLIT leave it: their next refill needs no test for the shared empty text.
+    bool texts_owned;
 };
 
 // The empty text that every string element holds until it is written, shared by all of
 // them, so that DIM of a million strings allocates none. It is never freed and never
 // written: a store replaces it, and a change in place gives the element its own text first.
-extern char *const UNSET_ELEMENT;
+// In read-only memory: a write into it ends the process at once instead of changing every
+// unset element. Its address is a constant, so the tests for it cost no load.
+extern const char unset_element_text[1];
+inline constexpr char *UNSET_ELEMENT = const_cast<char *>(unset_element_text);
 
 // The text of an element that is to be changed in place: the element's own, made for it
 // when it held the shared empty one.
