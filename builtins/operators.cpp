@@ -6,6 +6,7 @@
 
 #include "builtins/functions.h"
 #include "builtins/numeric.h"
+#include "builtins/strings.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -126,35 +127,27 @@ void dblrelop(command *cmd)
     push_number(holds(cmd->type, a, b) ? 1 : 0);
 }
 
-// Pops two strings, pushes 1 when the comparison holds, else 0. Advances.
+namespace
+{
+// The three-way comparison of two string entries, as strcmp orders them. Two texts of
+// known, different lengths are not equal, which is all an equality test needs to know.
+int compare_entries(int type, const stackentry *a, const stackentry *b)
+{
+    if ((type == cSTREQ || type == cSTRNE) && a->pointer && b->pointer && a->length >= 0 &&
+        b->length >= 0 && a->length != b->length)
+        return 1;
+    return std::strcmp(a->pointer ? static_cast<const char *>(a->pointer) : "",
+                       b->pointer ? static_cast<const char *>(b->pointer) : "");
+}
+} // namespace
+
+// Pops two strings, pushes 1 when the comparison holds, else 0. The texts are compared in
+// their entries, whose blocks the push of the result then recycles. Advances.
 void strrelop(command *cmd)
 {
-    char *b = pop_string_owned();
-    char *a = pop_string_owned();
-    const int c = std::strcmp(a, b);
-    bool result;
-    switch (cmd->type) {
-    case cSTREQ:
-        result = c == 0;
-        break;
-    case cSTRNE:
-        result = c != 0;
-        break;
-    case cSTRLT:
-        result = c < 0;
-        break;
-    case cSTRLE:
-        result = c <= 0;
-        break;
-    case cSTRGT:
-        result = c > 0;
-        break;
-    default:
-        result = c >= 0;
-        break;
-    }
-    my_free(a);
-    my_free(b);
+    const stackentry *b = pop(stSTRING);
+    const stackentry *a = pop(stSTRING);
+    const bool result = string_comparison_holds(cmd->type, compare_entries(cmd->type, a, b));
     push_number(result ? 1 : 0);
 }
 

@@ -39,57 +39,106 @@ char *copy_of(const char *text, std::size_t length)
 
 namespace
 {
-// fromto of a text whose length is known, or negative: then only the bytes up to `to` are
-// measured, so that mid$(t$, i, 1) over a long text takes time by the part it returns, not
-// by the whole text.
-char *substring(const char *text, long long length, long long from, long long to)
+// The bytes of `text` from index `from` to index `to` inclusive, clipped, for a text whose
+// length is known, or negative: then only the bytes up to `to` are measured, so that
+// mid$(t$, i, 1) over a long text takes time by the part it returns, not by the whole text.
+text_span substring(const char *text, long long length, long long from, long long to)
 {
     if (from < 0)
         from = 0;
     if (to < from)
-        return copy_of("", 0);
+        return {text, 0};
     if (length < 0)
         length = static_cast<long long>(strnlen(text, static_cast<std::size_t>(to) + 1));
     if (to >= length)
         to = length - 1;
     if (to < from || from >= length)
-        return copy_of("", 0);
-    return copy_of(text + from, static_cast<std::size_t>(to - from + 1));
+        return {text, 0};
+    return {text + from, static_cast<std::size_t>(to - from + 1)};
 }
 
 long long measured(const char *text, long long length)
 {
     return length >= 0 ? length : static_cast<long long>(std::strlen(text));
 }
+
+char *copy_of(text_span span)
+{
+    return copy_of(span.start, span.length);
+}
 } // namespace
 
-char *fromto(const char *text, long long from, long long to)
-{
-    return substring(text, -1, from, to);
-}
-
-char *fn_left(const char *text, long long length, double count)
+text_span left_of(const char *text, long long length, double count)
 {
     return substring(text, length, 0, to_int(count) - 1LL);
 }
 
-char *fn_right(const char *text, long long length, double count)
+text_span right_of(const char *text, long long length, double count)
 {
     length = measured(text, length);
     return substring(text, length, length - to_int(count), length - 1);
 }
 
-char *fn_mid(const char *text, long long length, double position)
+text_span mid_of(const char *text, long long length, double position)
 {
     length = measured(text, length);
     return substring(text, length, to_int(position) - 1LL, length);
 }
 
 // Positions before 1 count toward the length: mid$("hello", 0, 2) is "h".
-char *fn_mid_count(const char *text, long long length, double position, double count)
+text_span mid_count_of(const char *text, long long length, double position, double count)
 {
     const long long p = to_int(position);
     return substring(text, length, p - 1, p + to_int(count) - 2);
+}
+
+bool is_string_comparison(int type)
+{
+    return type == cSTREQ || type == cSTRNE || type == cSTRLT || type == cSTRLE || type == cSTRGT ||
+           type == cSTRGE;
+}
+
+bool string_comparison_holds(int type, int order)
+{
+    switch (type) {
+    case cSTREQ:
+        return order == 0;
+    case cSTRNE:
+        return order != 0;
+    case cSTRLT:
+        return order < 0;
+    case cSTRLE:
+        return order <= 0;
+    case cSTRGT:
+        return order > 0;
+    default:
+        return order >= 0;
+    }
+}
+
+char *fromto(const char *text, long long from, long long to)
+{
+    return copy_of(substring(text, -1, from, to));
+}
+
+char *fn_left(const char *text, long long length, double count)
+{
+    return copy_of(left_of(text, length, count));
+}
+
+char *fn_right(const char *text, long long length, double count)
+{
+    return copy_of(right_of(text, length, count));
+}
+
+char *fn_mid(const char *text, long long length, double position)
+{
+    return copy_of(mid_of(text, length, position));
+}
+
+char *fn_mid_count(const char *text, long long length, double position, double count)
+{
+    return copy_of(mid_count_of(text, length, position, count));
 }
 
 namespace
@@ -283,9 +332,10 @@ void glob(command *)
 namespace
 {
 // What PUSHSTRSYM may do without a copy (kept in its `args`): not decided yet, nothing,
-// lend the block to `v$ = ...`, push the length for `len(v$)`, or push the result of a
-// function of v$ and constants or variables, such as `mid$(v$, i, 1)`.
-constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3, spFUNCTION = 4;
+// lend the block to `v$ = ...`, push the length for `len(v$)`, push the result of a
+// function of v$ and constants or variables, such as `mid$(v$, i, 1)`, or push the
+// comparison of such a substring with a constant or a variable.
+constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3, spFUNCTION = 4, spCOMPARE = 5;
 
 // Commands looked at after a PUSHSTRSYM for the end of its statement.
 constexpr int LEND_SCAN_LIMIT = 64;
@@ -328,14 +378,19 @@ bool simple_argument(const command *c)
            c->type == cPUSHSTRSYM;
 }
 
-// Runs `v$`'s function for the PUSHSTRSYM `cmd`: reads v$ and the constants and variables
-// that the commands up to the FUNCTION push (none of them changes a variable), pushes the
-// function's result and makes the FUNCTION the current command, which the executor then
-// steps over. False, with nothing done, while a variable has no symbol yet (its command
-// has not run).
-bool push_function_of_variable(const command *cmd, const symbol *sym)
+// The variable of the PUSHDBLSYM or PUSHSTRSYM `c` of `type`: the one its command found,
+// the parameter in its slot, else a local of the innermost subroutine, which the command
+// then keeps as its routine would; null for a name not found so.
+const symbol *variable_of(const command *c, int type)
 {
-    function_arguments a;
+    return fast_variable(const_cast<command *>(c), type);
+}
+
+// Reads v$ and the constants and variables that the commands after the PUSHSTRSYM `cmd` push
+// up to the FUNCTION into `a`; returns the FUNCTION, or null while a variable has no symbol
+// yet (its command has not run).
+const command *arguments_of_function(const command *cmd, const symbol *sym, function_arguments &a)
+{
     a.text[0] = sym->pointer ? static_cast<const char *>(sym->pointer) : "";
     a.size[0] = static_cast<int>(symbol_length(sym));
     a.number[0] = 0;
@@ -349,9 +404,9 @@ bool push_function_of_variable(const command *cmd, const symbol *sym)
         } else if (c->type == cPUSHSTR) {
             a.text[i] = static_cast<const char *>(c->pointer);
         } else {
-            const symbol *variable = known_variable(c);
+            const symbol *variable = variable_of(c, c->type == cPUSHDBLSYM ? syNUMBER : sySTRING);
             if (!variable)
-                return false;
+                return nullptr;
             if (c->type == cPUSHDBLSYM)
                 a.number[i] = variable->value;
             else if (variable->pointer)
@@ -359,9 +414,79 @@ bool push_function_of_variable(const command *cmd, const symbol *sym)
                 a.size[i] = static_cast<int>(symbol_length(variable));
         }
     }
+    return c;
+}
+
+// Runs `v$`'s function for the PUSHSTRSYM `cmd`: reads v$ and the constants and variables
+// that the commands up to the FUNCTION push (none of them changes a variable), pushes the
+// function's result and makes the FUNCTION the current command, which the executor then
+// steps over. False, with nothing done, while a variable has no symbol yet.
+bool push_function_of_variable(const command *cmd, const symbol *sym)
+{
+    function_arguments a;
+    const command *function = arguments_of_function(cmd, sym, a);
+    if (!function)
+        return false;
     // A message of the function names the FUNCTION's line, as when it runs itself.
-    current = const_cast<command *>(c);
-    push_function_result(c->args, a);
+    current = const_cast<command *>(function);
+    push_function_result(function->args, a);
+    return true;
+}
+
+// Whether the substring functions `code` gives the bytes of its first argument in place.
+bool is_substring_code(int code)
+{
+    return code == fLEFT || code == fRIGHT || code == fMID2 || code == fMID;
+}
+
+text_span substring_of(int code, const function_arguments &a)
+{
+    switch (code) {
+    case fLEFT:
+        return left_of(a.text[0], a.size[0], a.number[1]);
+    case fRIGHT:
+        return right_of(a.text[0], a.size[0], a.number[1]);
+    case fMID2:
+        return mid_of(a.text[0], a.size[0], a.number[1]);
+    default:
+        return mid_count_of(a.text[0], a.size[0], a.number[1], a.number[2]);
+    }
+}
+
+// Texts in strcmp's order: bytes as unsigned, a text before the longer ones it begins.
+int compare_spans(text_span a, text_span b)
+{
+    const int c = std::memcmp(a.start, b.start, a.length < b.length ? a.length : b.length);
+    if (c != 0 || a.length == b.length)
+        return c;
+    return a.length < b.length ? -1 : 1;
+}
+
+// Runs `mid$(v$, ...) = x$` and the other comparisons of a substring of v$ with a constant
+// or a variable for the PUSHSTRSYM `cmd` without making either text: pushes the result and
+// makes the comparison the current command, which the executor then steps over. False,
+// with nothing done, while a variable has no symbol yet.
+bool compare_function_of_variable(const command *cmd, const symbol *sym)
+{
+    function_arguments a;
+    const command *function = arguments_of_function(cmd, sym, a);
+    if (!function)
+        return false;
+    const command *other = function->next;
+    text_span other_text;
+    if (other->type == cPUSHSTR) {
+        const auto *text = static_cast<const char *>(other->pointer);
+        other_text = {text, std::strlen(text)};
+    } else {
+        const symbol *variable = variable_of(other, sySTRING);
+        if (!variable)
+            return false;
+        other_text = {variable->pointer ? static_cast<const char *>(variable->pointer) : "",
+                      symbol_length(variable)};
+    }
+    const int order = compare_spans(substring_of(function->args, a), other_text);
+    current = other->next;
+    push_number(string_comparison_holds(current->type, order) ? 1 : 0);
     return true;
 }
 
@@ -405,8 +530,14 @@ bool keeps_apart(const command *c, const command *variable)
          last = last->next)
         pushes++;
     if (last != cmdhead && last->type == cFUNCTION && computes_only(last->args) &&
-        function_arity(last->args) == pushes + 1)
+        function_arity(last->args) == pushes + 1) {
+        const command *other = last->next;
+        if (is_substring_code(last->args) &&
+            (other->type == cPUSHSTR || other->type == cPUSHSTRSYM) &&
+            is_string_comparison(other->next->type))
+            return spCOMPARE;
         return spFUNCTION;
+    }
     int seen = 0;
     for (const command *c = next; c != cmdhead && seen < LEND_SCAN_LIMIT; c = c->next, seen++) {
         if (c->type == cPOPSTRSYM && same_name(c, cmd))
@@ -429,6 +560,8 @@ bool push_string_variable(command *cmd, symbol *sym)
         kind = cmd->args = string_push_kind(cmd);
     if (kind == spFUNCTION)
         return push_function_of_variable(cmd, sym);
+    if (kind == spCOMPARE)
+        return compare_function_of_variable(cmd, sym);
     if (kind == spLENGTH) {
         push_number(static_cast<double>(symbol_length(sym)));
         current = current->next; // the executor then steps over the FUNCTION
@@ -624,7 +757,7 @@ long long count_fields(const char *text, const separator_set &is_separator, bool
     return count;
 }
 
-// Gives a one-dimensional string array exactly count + 1 elements: an empty element 0 and
+// Gives a one-dimensional string array exactly count + 1 elements: an unset element 0 and
 // the fields. The descriptor itself is kept, so commands that cached it stay valid. The
 // element blocks (and the block of pointers) that are large enough are filled again, since
 // a program splits into the same array again and again. After every step the array holds
@@ -632,11 +765,20 @@ long long count_fields(const char *text, const separator_set &is_separator, bool
 void rebuild_with_fields(array *arr, const char *text, const separator_set &is_separator,
                          bool split, long long count)
 {
+    forget_element_lengths();
+    arr->capacity = 0; // the block is reused or replaced by its own rules
     auto **elements = static_cast<char **>(arr->elements);
     const long long wanted = count + 1;
     long long held = elements ? arr->bounds[0] : 0;
     for (long long i = wanted; i < held; i++)
-        my_free(elements[i]);
+        free_element_text(elements[i]);
+    // The walk below asks the allocator for the room of each old block; an element that
+    // holds the shared empty text holds no block until then (the allocator's room of null
+    // is 0), so the walk needs no test of its own.
+    if (!arr->texts_owned)
+        for (long long i = 1; i < held && i < wanted; i++)
+            if (elements[i] == UNSET_ELEMENT)
+                elements[i] = nullptr;
     if (held > wanted)
         held = arr->bounds[0] = static_cast<int>(wanted);
     const std::size_t room = static_cast<std::size_t>(wanted) * sizeof(char *);
@@ -648,11 +790,11 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         arr->elements = elements = fresh;
     }
     if (held) {
-        elements[0][0] = '\0';
+        free_element_text(elements[0]);
     } else {
-        elements[0] = my_strdup("");
         held = arr->bounds[0] = 1;
     }
+    elements[0] = UNSET_ELEMENT;
     const char *const readable_end = text + std::strlen(text) + 1;
     long long index = 1;
     auto store = [&](const char *start, std::size_t length) {
@@ -686,6 +828,7 @@ void rebuild_with_fields(array *arr, const char *text, const separator_set &is_s
         index++;
     };
     for_each_field(text, is_separator, split, store);
+    arr->texts_owned = true;
 }
 
 const char *popped_text(int type)

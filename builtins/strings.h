@@ -3,6 +3,8 @@
 // Results of the fn_ functions are newly allocated (my_malloc); the caller owns them.
 #pragma once
 
+#include <cstddef>
+
 struct command;
 struct symbol;
 
@@ -11,7 +13,16 @@ struct symbol;
 char *fromto(const char *text, long long from, long long to);
 
 // The substring functions take the text's length where it is known, else a negative
-// `length`: they then measure only as far as they must.
+// `length`: they then measure only as far as they must. The _of forms give the bytes in
+// place, the fn_ forms a copy.
+struct text_span {
+    const char *start;
+    std::size_t length;
+};
+text_span left_of(const char *text, long long length, double count);
+text_span right_of(const char *text, long long length, double count);
+text_span mid_of(const char *text, long long length, double position);
+text_span mid_count_of(const char *text, long long length, double position, double count);
 char *fn_left(const char *text, long long length, double count);
 char *fn_right(const char *text, long long length, double count);
 char *fn_mid(const char *text, long long length, double position);
@@ -26,6 +37,11 @@ char *fn_chr(double value);
 char *fn_str(double value);
 char *fn_date();
 char *fn_time();
+
+// Whether `type` is one of the string comparisons STREQ ... STRGE, and whether it holds for
+// texts whose strcmp order is `order` (negative, 0 or positive).
+bool is_string_comparison(int type);
+bool string_comparison_holds(int type, int order);
 
 // Whole text against whole pattern: `*` any sequence, `?` one byte, anything else itself.
 bool do_glob(const char *text, const char *pattern);

@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/sysinfo.h>
 
+#include "builtins/functions.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/flow.h"
@@ -51,12 +53,18 @@ double memory_limit()
            static_cast<double>(info.mem_unit ? info.mem_unit : 1);
 }
 
+// Whether `needed` bytes may be asked for at all.
+bool may_allocate(double needed)
+{
+    return needed < static_cast<double>(LONG_MAX / 2) && needed <= memory_limit() &&
+           (allocation_limit >= MAX_ALLOCATION || needed <= static_cast<double>(allocation_limit));
+}
+
 // A zeroed element block; zero bits are the number 0 and the null pointer. `needed` also
-// counts the empty strings that a string array's elements get.
+// counts the blocks that a string array's elements get once written.
 void *allocate_elements(double count, std::size_t size, double needed)
 {
-    if (needed >= static_cast<double>(LONG_MAX / 2) || needed > memory_limit() ||
-        (allocation_limit < MAX_ALLOCATION && needed > static_cast<double>(allocation_limit)))
+    if (!may_allocate(needed))
         allocation_failed(needed);
     const double bytes = count * static_cast<double>(size);
     void *block = std::calloc(static_cast<std::size_t>(count), size);
@@ -66,13 +74,80 @@ void *allocate_elements(double count, std::size_t size, double needed)
 }
 } // namespace
 
+const char unset_element_text[1] = "";
+
+char *own_element_text(char **slot)
+{
+    if (*slot == UNSET_ELEMENT)
+        *slot = my_strdup("");
+    return *slot;
+}
+
+void free_element_text(char *text)
+{
+    if (text != UNSET_ELEMENT)
+        my_free(text);
+}
+
+namespace
+{
+// The lengths of string elements as their last stores left them, so that appending to an
+// element never measures it. An entry holds while its slot still holds its text and no
+// change of elements outside the stores came after it (a new generation forgets them all):
+// a text is changed or freed elsewhere only by the in-place changes, TOKEN and SPLIT, DIM
+// growth and the release of an array.
+struct known_length {
+    char *const *slot;
+    const char *text;
+    std::size_t length;
+    unsigned generation;
+};
+constexpr std::size_t KNOWN_LENGTHS = 64;
+known_length known_lengths[KNOWN_LENGTHS];
+unsigned length_generation = 1;
+
+known_length &known_length_at(char *const *slot)
+{
+    return known_lengths[(reinterpret_cast<std::uintptr_t>(slot) / sizeof(char *)) % KNOWN_LENGTHS];
+}
+
+// Records the length of the text a store just put into `slot`, or forgets the slot.
+void remember_length(char *const *slot, int length)
+{
+    known_length &known = known_length_at(slot);
+    if (length >= 0)
+        known = {slot, *slot, static_cast<std::size_t>(length), length_generation};
+    else if (known.slot == slot)
+        known.slot = nullptr;
+}
+
+// The length of the element text in `slot`: remembered, else measured.
+std::size_t element_length(char *const *slot)
+{
+    const known_length &known = known_length_at(slot);
+    if (known.slot == slot && known.text == *slot && known.generation == length_generation)
+        return known.length;
+    return *slot ? std::strlen(*slot) : 0;
+}
+} // namespace
+
+void forget_element_lengths()
+{
+    if (++length_generation == 0) {
+        std::memset(known_lengths, 0, sizeof known_lengths);
+        length_generation = 1;
+    }
+}
+
 array *create_array(char kind, int dimensions)
 {
     auto *arr = static_cast<array *>(my_malloc(sizeof(array)));
     std::memset(arr->bounds, 0, sizeof arr->bounds);
     arr->dimensions = dimensions;
     arr->elements = nullptr;
+    arr->capacity = 0;
     arr->kind = kind;
+    arr->texts_owned = false;
     return arr;
 }
 
@@ -80,11 +155,12 @@ void free_array(array *arr)
 {
     if (!arr)
         return;
+    forget_element_lengths();
     if (arr->kind == 's' && arr->elements && arr->dimensions > 0) {
         const long total = element_count(arr);
         auto **strings = static_cast<char **>(arr->elements);
         for (long i = 0; i < total; i++)
-            my_free(strings[i]);
+            free_element_text(strings[i]);
     }
     std::free(arr->elements);
     my_free(arr);
@@ -182,6 +258,66 @@ bool pop_extents(command *cmd, const array *old, double *extents, bool *grows)
     return true;
 }
 
+// Whether the new extents only make the first source index (the last extent, whose
+// elements lie one after the other in storage) larger: the old elements then keep their
+// offsets.
+bool grows_by_first_index(const array *old, const double *extents)
+{
+    for (int i = 0; i + 1 < old->dimensions; i++)
+        if (extents[i] != old->bounds[i])
+            return false;
+    return true;
+}
+
+// Grows `arr` to `count` elements within its room: the new places get what new elements
+// hold (0, or the shared empty text; the room is zero).
+void grow_in_place(array *arr, const double *extents, long count)
+{
+    const long old_count = element_count(arr);
+    arr->bounds[arr->dimensions - 1] = static_cast<int>(extents[arr->dimensions - 1]);
+    arr->texts_owned = false;
+    if (arr->kind == 's') {
+        auto **strings = static_cast<char **>(arr->elements);
+        for (long i = old_count; i < count; i++)
+            strings[i] = UNSET_ELEMENT;
+    }
+}
+
+// A zeroed block with room for twice the old elements when that is more than `count` and
+// can be had, so that an array grown again and again by its first index is copied only now
+// and then; null otherwise (the exact block is then made).
+void *block_with_room(long old_count, long count, std::size_t size, char kind, long *capacity)
+{
+    const double wish = 2.0 * static_cast<double>(old_count);
+    if (wish <= static_cast<double>(count) ||
+        !may_allocate(wish * (kind == 's' ? static_cast<double>(size) + 32.0 : size)))
+        return nullptr;
+    void *block = std::calloc(static_cast<std::size_t>(wish), size);
+    if (block)
+        *capacity = static_cast<long>(wish);
+    return block;
+}
+
+// Moves the old elements into the new array: all at once when they keep their offsets.
+void move_elements(const array *old, array *arr, bool same_offsets)
+{
+    const std::size_t size = arr->kind == 's' ? sizeof(char *) : sizeof(double);
+    const long old_count = element_count(old);
+    if (same_offsets) {
+        std::memcpy(arr->elements, old->elements, static_cast<std::size_t>(old_count) * size);
+        return;
+    }
+    int indices[MAX_DIMENSIONS];
+    for (long off = 0; off < old_count; off++) {
+        off_to_ind(off, old, indices);
+        const long to = ind_to_off(indices, arr);
+        if (arr->kind == 's')
+            static_cast<char **>(arr->elements)[to] = static_cast<char **>(old->elements)[off];
+        else
+            static_cast<double *>(arr->elements)[to] = static_cast<double *>(old->elements)[off];
+    }
+}
+
 // Builds the grown (or new) array and moves the old elements into it.
 array *build_array(char kind, int dimensions, const double *extents, array *old)
 {
@@ -197,37 +333,48 @@ array *build_array(char kind, int dimensions, const double *extents, array *old)
             allocation_failed(total * size);
     }
     const long count = static_cast<long>(total);
-    // An empty string costs a small heap block besides its pointer.
+    // A string element gets a small heap block of its own once it is written; the estimate
+    // counts one, though the unset elements share theirs.
     const double needed = total * (kind == 's' ? size + 32.0 : size);
+    if (!may_allocate(needed))
+        allocation_failed(needed);
+    const bool same_offsets = old && grows_by_first_index(old, extents);
+    long capacity = 0;
     // The elements come first: a refused block then leaves no descriptor behind.
-    void *elements = allocate_elements(total, size, needed);
+    void *elements =
+        same_offsets ? block_with_room(element_count(old), count, size, kind, &capacity) : nullptr;
+    if (!elements)
+        elements = allocate_elements(total, size, needed);
+    forget_element_lengths();
     array *arr = create_array(kind, dimensions);
     for (int i = 0; i < dimensions; i++)
         arr->bounds[i] = static_cast<int>(extents[i]);
     arr->elements = elements;
+    arr->capacity = capacity;
     if (old) {
-        const long old_count = element_count(old);
-        int indices[MAX_DIMENSIONS];
-        for (long off = 0; off < old_count; off++) {
-            off_to_ind(off, old, indices);
-            const long to = ind_to_off(indices, arr);
-            if (kind == 's')
-                static_cast<char **>(arr->elements)[to] = static_cast<char **>(old->elements)[off];
-            else
-                static_cast<double *>(arr->elements)[to] =
-                    static_cast<double *>(old->elements)[off];
-        }
+        move_elements(old, arr, same_offsets);
         std::free(old->elements);
         my_free(old);
     }
-    // Every string element holds a string; the places no old element moved to get "".
+    // Every string element holds a string; the places no old element moved to get the
+    // shared empty one.
     if (kind == 's') {
         auto **strings = static_cast<char **>(arr->elements);
         for (long i = 0; i < count; i++)
             if (!strings[i])
-                strings[i] = my_strdup("");
+                strings[i] = UNSET_ELEMENT;
     }
     return arr;
+}
+
+// The new element count when an array grown by its first index fits its room; else 0.
+long count_in_room(const array *old, const double *extents)
+{
+    if (!old->capacity || !grows_by_first_index(old, extents))
+        return 0;
+    const double total = static_cast<double>(element_count(old)) /
+                         old->bounds[old->dimensions - 1] * extents[old->dimensions - 1];
+    return total <= static_cast<double>(old->capacity) ? static_cast<long>(total) : 0;
 }
 } // namespace
 
@@ -265,6 +412,10 @@ void dim(command *cmd)
     pop(stFREE);
     if (!grows)
         return;
+    if (const long count = old ? count_in_room(old, extents) : 0) {
+        grow_in_place(old, extents, count);
+        return;
+    }
     sym->pointer = build_array(kind, cmd->args, extents, old);
 }
 
@@ -290,6 +441,146 @@ void push_whole_array(command *cmd)
     stackentry *entry = push();
     entry->type = cmd->tag != daREAD_NUMBER ? stSTRINGARRAYREF : stNUMBERARRAYREF;
     entry->pointer = my_strdup(cmd->name);
+}
+} // namespace
+
+namespace
+{
+// Commands looked at after a string element's read for the store of its statement.
+constexpr int LEND_SCAN_LIMIT = 64;
+
+// The entries a command of a lending statement pops, by its type (each pushes one); -1
+// for a command that ends the scan.
+int entries_popped(const command *c)
+{
+    switch (c->type) {
+    case cPUSHDBL:
+    case cPUSHSTR:
+    case cPUSHDBLSYM:
+    case cPUSHSTRSYM:
+    case cPUSHFREE:
+        return 0;
+    case cNEGATE:
+    case cNOT:
+        return 1;
+    case cDBLADD:
+    case cDBLMIN:
+    case cDBLMUL:
+    case cDBLDIV:
+    case cDBLPOW:
+    case cLT:
+    case cGT:
+    case cLE:
+    case cGE:
+    case cEQ:
+    case cNE:
+    case cSTREQ:
+    case cSTRNE:
+    case cSTRLT:
+    case cSTRLE:
+    case cSTRGT:
+    case cSTRGE:
+    case cAND:
+    case cOR:
+    case cCONCAT:
+        return 2;
+    case cFUNCTION:
+        return computes_only(c->args) ? function_arity(c->args) : -1;
+    case cDOARRAY: // a numeric element: it cannot be the string array, whatever its name
+        return c->tag == daREAD_NUMBER && c->args >= 0 ? c->args + 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+// Whether the string element read `read` may hand its element's own block to its entry
+// instead of a copy: the commands after it, up to the store of the same array that ends
+// the statement, read no string element and call nothing, and they turn the read's entry
+// into the value that store takes, never reaching below it. The indices that store takes
+// are then the entries below the read's marker, and nothing sees the element between the
+// read and the store, which replaces it anyway. Kept in the read's `jump`: the store when
+// it may, the read itself when it may not; null while a command after it has not decided
+// yet between an array and a call, so that the scan is made again.
+command *lending_store(command *read)
+{
+    if (read->jump)
+        return read->jump;
+    int depth = 1; // the read's entry
+    int seen = 0;
+    for (command *c = read->next; c != cmdhead && seen < LEND_SCAN_LIMIT; c = c->next, seen++) {
+        if (c->type == cFUNCTION_OR_ARRAY ||
+            (c->type == cDOARRAY && c->tag == daREAD_NUMBER && c->args < 0))
+            return nullptr;
+        if (c->type == cDOARRAY && c->tag == daSTORE_STRING) {
+            const bool lends = depth == 1 && std::strcmp(c->name, read->name) == 0;
+            return read->jump = lends ? c : read;
+        }
+        const int pops = entries_popped(c);
+        if (pops < 0 || pops > depth)
+            break;
+        depth += 1 - pops;
+    }
+    return read->jump = read;
+}
+
+// Whether the store below the popped marker of a string element read addresses the same
+// element (`offset`): its indices are there, numbers in range, above its marker.
+bool store_below_addresses(const array *arr, long offset)
+{
+    element_offset at;
+    const stackentry *entry = stackhead->next;
+    for (int i = 0; i < arr->dimensions; i++) {
+        if (entry->type != stNUMBER || !at.add(entry->value, arr->bounds[i]))
+            return false;
+        entry = entry->next;
+    }
+    return at.offset == offset && entry->type == stFREE && !entry->pointer;
+}
+
+// Pushes the string element in `slot` for a read: its own block when the statement's store
+// replaces it (see lending_store), so that `a$(i) = a$(i) + x$` appends in place with room
+// to grow, as for a variable; a copy otherwise.
+void push_element(command *cmd, array *arr, long offset, char **slot)
+{
+    const bool lends = cmd == current && fast_paths() && lending_store(cmd) && cmd->jump != cmd &&
+                       store_below_addresses(arr, offset);
+    if (!lends) {
+        push_string(*slot);
+        return;
+    }
+    if (*slot == UNSET_ELEMENT) {
+        push_string("", 0);
+    } else {
+        stackentry *entry = push();
+        entry->type = stSTRING;
+        entry->length = static_cast<int>(element_length(slot));
+        entry->pointer = *slot;
+        *slot = UNSET_ELEMENT;
+        arr->texts_owned = false;
+    }
+    appending_entry = stackhead->next;
+}
+
+// Takes the string away from the popped entry, with its length where the entry knows it.
+char *pop_text(int *length)
+{
+    stackentry *entry = pop(stSTRING);
+    auto *text = static_cast<char *>(entry->pointer);
+    entry->pointer = nullptr;
+    if (!text) {
+        *length = 0;
+        return my_strdup("");
+    }
+    *length = entry->length;
+    return text;
+}
+
+// Stores `text` into `slot`, remembering its length when known (else NO_LENGTH).
+void store_element(char **slot, char *text, int length)
+{
+    free_element_text(*slot);
+    *slot = text;
+    remember_length(slot, length);
 }
 } // namespace
 
@@ -326,10 +617,11 @@ void doarray(command *cmd)
     }
     double number = 0;
     char *text = nullptr;
+    int text_length = NO_LENGTH;
     if (access == daSTORE_NUMBER)
         number = pop_number();
     else if (access == daSTORE_STRING)
-        text = pop_string_owned();
+        text = pop_text(&text_length);
     element_offset at;
     for (int i = 0; i < arr->dimensions; i++) {
         const double index = pop_number();
@@ -349,18 +641,17 @@ void doarray(command *cmd)
         static_cast<double *>(arr->elements)[offset] = number;
         break;
     case daREAD_STRING:
-        push_string(static_cast<char **>(arr->elements)[offset]);
+        push_element(cmd, arr, offset, static_cast<char **>(arr->elements) + offset);
         break;
-    case daSTORE_STRING: {
-        char **slot = static_cast<char **>(arr->elements) + offset;
-        my_free(*slot);
-        *slot = text;
+    case daSTORE_STRING:
+        store_element(static_cast<char **>(arr->elements) + offset, text, text_length);
         break;
-    }
     default: { // the element's own string, for changes in place; the consumer lets go of it
+        char **slot = static_cast<char **>(arr->elements) + offset;
+        remember_length(slot, NO_LENGTH);
         stackentry *entry = push();
         entry->type = stSTRING;
-        entry->pointer = static_cast<char **>(arr->elements)[offset];
+        entry->pointer = own_element_text(slot);
         break;
     }
     }

@@ -18,9 +18,30 @@ constexpr int arPLAIN = 0, arARGUMENT = 1, arDECIDED = 2;
 struct array {
     int bounds[MAX_DIMENSIONS]; // extents, last source index first; 0 beyond `dimensions`
     int dimensions;
-    void *elements; // doubles, or owned strings (each element always holds one)
-    char kind;      // 'd' numeric, 's' string
+    void *elements; // doubles, or strings: each element holds its own or UNSET_ELEMENT
+    // Elements the block has room for, when DIM grew the array by its first source index
+    // and left room to grow again in place; 0 when the block holds the elements alone.
+    // The room beyond the elements is zero.
+    long capacity;
+    char kind; // 'd' numeric, 's' string
+    // A string array whose elements from 1 on all hold texts of their own, as TOKEN and
+    // SPLIT leave it: their next refill needs no test for the shared empty text.
+    bool texts_owned;
 };
+
+// The empty text that every string element holds until it is written, shared by all of
+// them, so that DIM of a million strings allocates none. It is never freed and never
+// written: a store replaces it, and a change in place gives the element its own text first.
+// In read-only memory: a write into it ends the process at once instead of changing every
+// unset element. Its address is a constant, so the tests for it cost no load.
+extern const char unset_element_text[1];
+inline constexpr char *UNSET_ELEMENT = const_cast<char *>(unset_element_text);
+
+// The text of an element that is to be changed in place: the element's own, made for it
+// when it held the shared empty one.
+char *own_element_text(char **slot);
+// Frees an element's text unless it is the shared empty one.
+void free_element_text(char *text);
 
 // The offset of an element in its array, built index by index from the last source index
 // on: an index selects an element when it lies above -1 and below its extent (it is
@@ -105,6 +126,9 @@ inline double *settled_number_element_at(const command *cmd, double index)
 
 array *create_array(char kind, int dimensions);
 void free_array(array *arr);
+// Forgets the remembered lengths of string elements: for a change of element texts outside
+// DOARRAY's stores (TOKEN and SPLIT refill the blocks).
+void forget_element_lengths();
 // Offset of an index tuple (storage order, last source index first), and its inverse.
 long ind_to_off(const int *indices, const array *arr);
 void off_to_ind(long offset, const array *arr, int *indices);

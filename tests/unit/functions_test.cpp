@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "builtins/functions.h"
 #include "builtins/numeric.h"
+#include "builtins/strings.h"
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
@@ -139,7 +141,15 @@ TEST(Val, ReadsWhatStrtodReads)
                              "1..2",
                              "inf",
                              "nan",
-                             "+-5"})
+                             "+-5",
+                             " 17 ",
+                             "\n\v\f\r-3.5\t",
+                             "1 2",
+                             "- 5",
+                             "1e15",
+                             "1e16",
+                             "1000000000000000",
+                             "10000000000000000"})
         same(text);
     std::mt19937 generator(7);
     for (int round = 0; round < 20000; round++) {
@@ -153,6 +163,32 @@ TEST(Val, ReadsWhatStrtodReads)
         }
         same(text);
     }
+}
+
+// str$ writes whole numbers below a million itself and everything else with "%g"; both
+// must give the same text, "-0" and the exponent forms included.
+TEST(Str, WritesWhatTheFormatterWrites)
+{
+    const auto same = [](double value) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%g", value);
+        char *got = fn_str(value);
+        EXPECT_STREQ(got, expected) << "for " << value;
+        my_free(got);
+    };
+    for (double value : {0.0,   -0.0,         1.0,          -1.0,         9.0,
+                         10.0,  99.0,         100.0,        999999.0,     -999999.0,
+                         1e6,   -1e6,         999999.5,     123456.7,     0.1,
+                         -0.1,  0.5,          1e-7,         1e15,         -1e15,
+                         1e16,  2147483647.0, 2147483648.0, 4294967296.0, 9007199254740993.0,
+                         1e300, HUGE_VAL,     -HUGE_VAL,    std::nan(""), -std::nan(""),
+                         5e-324})
+        same(value);
+    for (int k = -100000; k <= 1100000; k += 7)
+        same(k);
+    std::mt19937 generator(11);
+    for (int round = 0; round < 2000; round++)
+        same(static_cast<double>(generator()) / (1 + generator() % 1000));
 }
 
 // mod takes whole numbers through integers and everything else through fmod; the results
