@@ -167,7 +167,7 @@ bool binary_of(int type, op_kind *base)
 // other operation.
 bool branch_of(op_kind kind, op_kind *branch)
 {
-    if (!is_binary(kind) || kind < opLT_S || form_of(kind) >= FUSED_BRANCH_FORMS)
+    if (!is_binary(kind) || kind < opLT_S || form_of(kind) > fmLV)
         return false;
     const int comparison = (kind - opLT_S) / FUSED_BINARY_FORMS;
     *branch = static_cast<op_kind>(opBR_LT_S + comparison * FUSED_BRANCH_FORMS + form_of(kind));
@@ -500,11 +500,27 @@ class builder
                 left->constant = push->constant;
                 run_.ops.pop_back();
             }
-        } else {
+        } else if (!product_taken(c, base)) {
             fused_op &op = emit(base, c);
             op.slot = static_cast<unsigned char>(depth_ - 2);
         }
         set_depth(depth_ - 1);
+    }
+
+    // An addition or subtraction `c` of the S form right after a product of a pushed
+    // variable and a constant or variable (MUL_PK, MUL_PV) becomes part of it: the
+    // accumulator is its left operand, never spilled.
+    bool product_taken(const command *c, op_kind base)
+    {
+        if ((base != opADD_S && base != opSUB_S) || run_.ops.empty())
+            return false;
+        fused_op &product = run_.ops.back();
+        if ((product.kind != opMUL_PK && product.kind != opMUL_PV) || taker(product)->next != c)
+            return false;
+        const bool constant = product.kind == opMUL_PK;
+        product.kind = base == opADD_S ? (constant ? opMADD_PK : opMADD_PV)
+                                       : (constant ? opMSUB_PK : opMSUB_PV);
+        return true;
     }
 
     // The store leaves `depth` entries: the new top is reloaded when it is a value.
@@ -533,8 +549,12 @@ class builder
         if (!n)
             return false;
         fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+        op_kind computed;
         if (n == 1 && last && last->kind == opLOADV && last->cmd->next == c) {
             last->kind = opELEMENT1V;
+        } else if (n == 1 && last && computed_index(*last, &computed) && taker(*last)->next == c) {
+            last->kind = computed;
+            last->aux = c;
         } else {
             fused_op &op = emit(n == 1 ? opELEMENT1 : opELEMENT, c);
             op.count = static_cast<unsigned char>(n);
@@ -543,6 +563,28 @@ class builder
         set_depth(depth_ - n);
         markers_ &= ~bit(depth_ - 1);
         return true;
+    }
+
+    // The element read at an index that the sum or difference `index` computes, with both
+    // of its operands folded in.
+    static bool computed_index(const fused_op &index, op_kind *kind)
+    {
+        switch (index.kind) {
+        case opADD_LK:
+            *kind = opELEMENT1_ADD_LK;
+            return true;
+        case opADD_LV:
+            *kind = opELEMENT1_ADD_LV;
+            return true;
+        case opSUB_LK:
+            *kind = opELEMENT1_SUB_LK;
+            return true;
+        case opSUB_LV:
+            *kind = opELEMENT1_SUB_LV;
+            return true;
+        default:
+            return false;
+        }
     }
 
     bool element_store(command *c)
@@ -584,7 +626,7 @@ class builder
         fused_op *op;
         if (last && depth_ == 1 && branch_of(last->kind, &branch) && taker(*last)->next == c) {
             last->kind = branch;
-            op = last;
+            op = branch_on_element(*last);
         } else {
             op = &emit(opDECIDE, c);
         }
@@ -597,6 +639,27 @@ class builder
             return nullptr;
         }
         return if_true;
+    }
+
+    // A branch of the form K or V whose left operand is an element read at a variable's
+    // index right before (ELEMENT1V) takes the read in (the form EK or EV). Returns the
+    // branch.
+    fused_op *branch_on_element(fused_op &branch)
+    {
+        const std::size_t n = run_.ops.size();
+        const fused_form form =
+            static_cast<fused_form>((branch.kind - opBR_LT_S) % FUSED_BRANCH_FORMS);
+        if (n < 2 || (form != fmK && form != fmV))
+            return &branch;
+        fused_op &read = run_.ops[n - 2];
+        if (read.kind != opELEMENT1V || read.cmd->next->next != branch.cmd)
+            return &branch;
+        const int with_element = form == fmK ? fmEK : fmEV;
+        read.kind = static_cast<op_kind>(static_cast<int>(branch.kind) - form + with_element);
+        read.aux = read.cmd->next;
+        read.constant = branch.constant;
+        run_.ops.pop_back();
+        return &run_.ops.back();
     }
 
     // A QGOTO with nothing on the stack: the jump, after which the run goes on at its
@@ -635,7 +698,7 @@ class builder
     }
 
     // A head of a constant start, a constant or variable limit and a constant step right
-    // before `skip` becomes part of the pass (FOR_FOLDED).
+    // before `skip` becomes part of the pass (FOR_FOLDED_K, FOR_FOLDED_V).
     bool fold_for_head(command *skip)
     {
         const std::size_t n = run_.ops.size();
@@ -647,7 +710,7 @@ class builder
             start.cmd->next != limit.cmd || limit.cmd->next != step.cmd || step.cmd->next != skip)
             return false;
         fused_op pass = start;
-        pass.kind = opFOR_FOLDED;
+        pass.kind = limit.kind == opPUSHV ? opFOR_FOLDED_V : opFOR_FOLDED_K;
         pass.start = start.constant;
         pass.constant = step.constant;
         pass.limit = limit.constant;
@@ -659,7 +722,7 @@ class builder
     }
 
     // A limit and a step, each a constant or a variable, pushed right before `skip` on a
-    // computed start become part of the pass (FOR_TAIL).
+    // computed start become part of the pass (FOR_TAIL_KK … FOR_TAIL_VV).
     bool fold_for_tail(command *skip)
     {
         const std::size_t n = run_.ops.size();
@@ -673,7 +736,9 @@ class builder
             limit.cmd->next != step.cmd || step.cmd->next != skip)
             return false;
         fused_op pass = limit;
-        pass.kind = opFOR_TAIL;
+        const bool limit_variable = limit.kind == opPUSHV, step_variable = step.kind == opPUSHV;
+        pass.kind = limit_variable ? (step_variable ? opFOR_TAIL_VV : opFOR_TAIL_VK)
+                                   : (step_variable ? opFOR_TAIL_KV : opFOR_TAIL_KK);
         pass.limit = limit.constant;
         pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
         pass.constant = step.constant;

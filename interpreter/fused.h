@@ -45,23 +45,31 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
     X(GE) X(EQ) X(NE)
 // clang-format on
 // The comparisons that branch at once when a DECIDE takes their result, in the forms S, K,
-// V, LK and LV.
+// V, LK and LV, and with an element of a one-dimensional array read at a variable's index
+// as the left operand, the right one a constant or a variable (EK, EV).
 #define FUSED_BRANCH_OPS(X) X(LT) X(GT) X(LE) X(GE) X(EQ) X(NE)
 // Operations on the accumulator alone: the operators, and the pure functions of one
 // argument (pfINT … in operations.h).
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT)
 #define FUSED_PURE_OPS(X) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
-// marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
-// DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
-// see enter_call) and at a subroutine's exit (the value returned in the accumulator), and
-// the pass of a FOR loop.
+// marker, element reads (ELEMENT1_ADD_LK …: at an index that a sum or difference of a
+// variable and a constant or variable computes) and stores, stores into variables, a
+// product added to or taken from the accumulator (MADD_PK …: a product of a pushed
+// variable and a constant or variable), the shortcuts of AND and OR, DECIDE, the end of a
+// run, the ends at a planned call (its arguments taken from the run, see enter_call) and at
+// a subroutine's exit (the value returned in the accumulator), and the pass of a FOR loop:
+// with the head on the stack (FOR_PASS), with a constant start and step and a constant or
+// variable limit folded in (FOR_FOLDED_K, FOR_FOLDED_V), or with a computed start and the
+// limit and the step, each a constant or a variable, folded in (FOR_TAIL_KK … FOR_TAIL_VV).
 // clang-format off
 #define FUSED_OTHER_OPS(X)                                                                         \
-    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)      \
+    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V)               \
+    X(ELEMENT1_ADD_LK) X(ELEMENT1_ADD_LV) X(ELEMENT1_SUB_LK) X(ELEMENT1_SUB_LV) X(STORE)           \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V)                       \
-    X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END)    \
-    X(CALL) X(RETURN) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
+    X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(MADD_PK) X(MADD_PV) X(MSUB_PK) X(MSUB_PV)          \
+    X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(RETURN) X(FOR_PASS)                \
+    X(FOR_FOLDED_K) X(FOR_FOLDED_V) X(FOR_TAIL_KK) X(FOR_TAIL_KV) X(FOR_TAIL_VK) X(FOR_TAIL_VV)
 // clang-format on
 
 enum fused_kind : unsigned char {
@@ -71,7 +79,8 @@ enum fused_kind : unsigned char {
     FUSED_BINARY_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_FORMS(name)                                                                          \
-    opBR_##name##_S, opBR_##name##_K, opBR_##name##_V, opBR_##name##_LK, opBR_##name##_LV,
+    opBR_##name##_S, opBR_##name##_K, opBR_##name##_V, opBR_##name##_LK, opBR_##name##_LV,         \
+        opBR_##name##_EK, opBR_##name##_EV,
         FUSED_BRANCH_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_KIND(name) op##name,
@@ -80,9 +89,10 @@ enum fused_kind : unsigned char {
                 NUM_FUSED_KINDS
 };
 
-// The forms of a binary operation and of a branch, as offsets from its S form.
-enum fused_form : unsigned char { fmS, fmK, fmV, fmLK, fmLV, fmPK, fmPV };
-constexpr int FUSED_BINARY_FORMS = 7, FUSED_BRANCH_FORMS = 5;
+// The forms of a binary operation and of a branch, as offsets from its S form: a branch
+// has the first five forms of an operation, and the forms EK and EV in place of PK and PV.
+enum fused_form : unsigned char { fmS, fmK, fmV, fmLK, fmLV, fmPK, fmPV, fmEK = 5, fmEV };
+constexpr int FUSED_BINARY_FORMS = 7, FUSED_BRANCH_FORMS = 7;
 
 struct fused_op;
 
@@ -104,7 +114,8 @@ struct fused_op {
     // The operation's first command: a folded operand's push, else its own command.
     command *cmd;
     // The end's: the command after the run; a FOR pass's: the loop variable's first
-    // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`.
+    // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`; an
+    // element read's with a computed index and a branch on an element's: the DOARRAY.
     command *aux;
     command *more[2];
     // A FOR pass with its head folded in: a constant start and step (in `constant`), a

@@ -46,6 +46,25 @@ const void *const *published_handlers;
     return false;
 }
 
+// The variable commands of a FOR pass's increment resolved as their forms resolve them;
+// false when one of them is not resolved yet.
+[[gnu::cold, gnu::noinline]] bool resolve_pass(const fused_op *op)
+{
+    const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
+    const symbol *to = fused_variable(op->more[0]);
+    return from && to && again;
+}
+
+// Leaves a run at the command after an element read at `resume`: the entries before `op`
+// go to the value stack with the element in the place of the marker on top.
+[[gnu::cold]] command *hand_over_element(const fused_op *op, const double *stack, double element,
+                                         command *resume)
+{
+    current = op->cmd;
+    fused_spill(stack, element, op->depth, op->markers & ~(1u << (op->depth - 1u)));
+    return resume;
+}
+
 // The increment of a later pass of a FOR loop (FOR_PASS, FOR_FOLDED, FOR_TAIL) from its
 // SKIPONCE `skip`, through the variable commands of LABEL PUSHDBLSYM v FORINCREMENT
 // POPDBLSYM v PUSHDBLSYM v FORCHECK DECIDE (`aux` and `more`): the variable gets v + step,
@@ -55,27 +74,21 @@ const void *const *published_handlers;
 [[gnu::always_inline]] inline bool for_increment(const fused_op *op, const command *skip,
                                                  double step, bool budgeted, double *v)
 {
-    const symbol *from = fused_variable(op->aux), *again = fused_variable(op->more[1]);
-    symbol *to = fused_variable(op->more[0]);
-    if (skip->tag || !from || !to || !again || jump_held(budgeted))
+    const auto *from = static_cast<const symbol *>(op->aux->symbol);
+    auto *to = static_cast<symbol *>(op->more[0]->symbol);
+    const auto *again = static_cast<const symbol *>(op->more[1]->symbol);
+    // Once the loop has run a pass, its variable commands are resolved.
+    if (__builtin_expect(!from || !to || !again, 0)) {
+        if (!resolve_pass(op))
+            return false;
+        from = static_cast<const symbol *>(op->aux->symbol);
+        to = static_cast<symbol *>(op->more[0]->symbol);
+        again = static_cast<const symbol *>(op->more[1]->symbol);
+    }
+    if (skip->tag || jump_held(budgeted))
         return false;
     to->value = from->value + step;
     *v = again->value;
-    return true;
-}
-
-// A folded operand of a FOR pass: the constant, or the variable's value when there is a
-// variable command; false while it is not resolved.
-[[gnu::always_inline]] inline bool folded_value(command *variable, double constant, double *value)
-{
-    if (!variable) {
-        *value = constant;
-        return true;
-    }
-    const symbol *sym = fused_variable(variable);
-    if (!sym)
-        return false;
-    *value = sym->value;
     return true;
 }
 
@@ -190,6 +203,11 @@ const void *const *published_handlers;
             op = exit_.to;                                                                         \
             goto * op->handler;                                                                    \
         }                                                                                          \
+        /* Without a signal or a budget the GOTOs on the way change nothing. */                    \
+        if (exit_.to && !(signal_arrived | budgeted)) {                                            \
+            op = exit_.to;                                                                         \
+            goto * op->handler;                                                                    \
+        }                                                                                          \
         bool held_ = false;                                                                        \
         if (exit_.jumps && (signal_arrived || budgeted)) {                                         \
             if (signal_arrived || step_budget <= exit_.jumps)                                      \
@@ -270,7 +288,9 @@ const void *const *published_handlers;
         fstack[op->slot] = acc;                                                                    \
         COMPUTE(result, false, fused_fail_both);                                                   \
     }
-// A comparison whose result a DECIDE takes at once, in the forms S, K, V, LK and LV.
+// A comparison whose result a DECIDE takes at once, in the forms S, K, V, LK and LV, and
+// EK and EV: the element at the index variable `cmd` of the DOARRAY `aux` compared with a
+// constant or the variable of the command after `aux`.
 #define BRANCH(name)                                                                               \
     f_BR_##name##_S:                                                                               \
     {                                                                                              \
@@ -299,17 +319,41 @@ const void *const *published_handlers;
         OPERANDS_LV();                                                                             \
         const double x = left, y = operand;                                                        \
         DECIDED(holds(c##name, x, y));                                                             \
+    }                                                                                              \
+    f_BR_##name##_EK:                                                                              \
+    {                                                                                              \
+        OPERAND_V();                                                                               \
+        ELEMENT1_AT(op->aux, operand, fused_fail_pushed);                                          \
+        const double x = *element_, y = op->constant;                                              \
+        DECIDED(holds(c##name, x, y));                                                             \
+    }                                                                                              \
+    f_BR_##name##_EV:                                                                              \
+    {                                                                                              \
+        OPERAND_V();                                                                               \
+        ELEMENT1_AT(op->aux, operand, fused_fail_pushed);                                          \
+        left = *element_;                                                                          \
+        if (!(sym = fused_variable(op->aux->next)))                                                \
+            goto fused_fail_element;                                                               \
+        const double x = left, y = sym->value;                                                     \
+        DECIDED(holds(c##name, x, y));                                                             \
     }
 // A pure function of the accumulator.
 #define PURE(name)                                                                                 \
     f_##name : acc = pure_value(pf##name, acc);                                                    \
     NEXT_OP();
-// An element stored: the rest of the stack is as the DOARRAY leaves it.
-#define STORE_INTO(element, value, fail)                                                           \
+// The element of `doarray` at `count` indices from `index` on into element_, or `fail`
+// when the access is not settled (find_settled_element); ELEMENT1_AT: at one index.
+#define ELEMENT_AT(doarray, index, count, fail)                                                    \
+    double *element_;                                                                              \
+    if (!find_settled_element((doarray), (index), (count), &element_))                             \
+    goto fail
+#define ELEMENT1_AT(doarray, index, fail)                                                          \
+    const double index_ = (index);                                                                 \
+    ELEMENT_AT(doarray, &index_, 1, fail)
+// An element stored (found by ELEMENT_AT): the rest of the stack is as the DOARRAY leaves
+// it.
+#define STORE_INTO(value)                                                                          \
     do {                                                                                           \
-        double *element_ = (element);                                                              \
-        if (!element_)                                                                             \
-            goto fail;                                                                             \
         *element_ = (value);                                                                       \
         if (op->reload)                                                                            \
             acc = fstack[op->slot];                                                                \
@@ -328,20 +372,44 @@ const void *const *published_handlers;
     &&f_##name##_S, &&f_##name##_K, &&f_##name##_V, &&f_##name##_LK, &&f_##name##_LV,              \
         &&f_##name##_PK, &&f_##name##_PV,
 #define FUSED_BRANCH_FORMS(name)                                                                   \
-    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK, &&f_BR_##name##_LV,
+    &&f_BR_##name##_S, &&f_BR_##name##_K, &&f_BR_##name##_V, &&f_BR_##name##_LK,                   \
+        &&f_BR_##name##_LV, &&f_BR_##name##_EK, &&f_BR_##name##_EV,
 #define FUSED_KIND(name) &&f_##name,
 #define FUSED_HANDLER_ADDRESSES                                                                    \
     FUSED_BINARY_OPS(FUSED_FORMS)                                                                  \
     FUSED_BRANCH_OPS(FUSED_BRANCH_FORMS)                                                           \
     FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
-// An element read into the accumulator, or `fail` when it is not settled.
-#define LOAD_FROM(element, fail)                                                                   \
+
+// The pass of FOR_FOLDED with the limit in `operand`.
+#define FOR_FOLDED_PASS()                                                                          \
     do {                                                                                           \
-        if (const double *element_ = (element)) {                                                  \
-            acc = *element_;                                                                       \
-            NEXT_OP();                                                                             \
-        }                                                                                          \
-        goto fail;                                                                                 \
+        double v;                                                                                  \
+        if (!for_increment(op, op->skip, op->constant, budgeted, &v))                              \
+            goto fused_fail_head;                                                                  \
+        DECIDED(for_goes_on(v, op->start, operand, op->constant));                                 \
+    } while (0)
+// FOR_TAIL's limit and step from their variables, into `left` and `operand`: failing at the
+// limit's push, or at the step's with the limit pushed.
+#define FOR_TAIL_LIMIT_VARIABLE()                                                                  \
+    do {                                                                                           \
+        if (!(sym = fused_variable(op->limit_var)))                                                \
+            goto fused_fail;                                                                       \
+        left = sym->value;                                                                         \
+    } while (0)
+#define FOR_TAIL_STEP_VARIABLE()                                                                   \
+    do {                                                                                           \
+        if (!(sym = fused_variable(op->step_var)))                                                 \
+            goto fused_fail_left;                                                                  \
+        operand = sym->value;                                                                      \
+    } while (0)
+// The pass of FOR_TAIL with the start in the accumulator, the limit in `left` and the step
+// in `operand`.
+#define FOR_TAIL_PASS()                                                                            \
+    do {                                                                                           \
+        double v;                                                                                  \
+        if (!for_increment(op, op->skip, operand, budgeted, &v))                                   \
+            goto fused_fail_both;                                                                  \
+        DECIDED(for_goes_on(v, acc, left, operand));                                               \
     } while (0)
 
 // Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
@@ -409,43 +477,105 @@ f_NOT:
     acc = truth(acc) ? 0 : 1;
     NEXT_OP();
     FUSED_PURE_OPS(PURE)
-f_ELEMENT:
+f_ELEMENT : {
     // The last source index is on top, in the accumulator.
     fused_indices(op, fstack, acc, op->depth - 1u, index);
-    LOAD_FROM(settled_number_element_of(op->cmd, index, op->count), fused_fail);
-f_ELEMENT1:
-    LOAD_FROM(settled_number_element_at(op->cmd, acc), fused_fail);
-f_ELEMENT1V:
+    ELEMENT_AT(op->cmd, index, op->count, fused_fail);
+    acc = *element_;
+    NEXT_OP();
+}
+f_ELEMENT1 : {
+    ELEMENT1_AT(op->cmd, acc, fused_fail);
+    acc = *element_;
+    NEXT_OP();
+}
+f_ELEMENT1V : {
     // The index variable's push folded in: the marker is on top before it.
     OPERAND_V();
-    LOAD_FROM(settled_number_element_at(op->cmd->next, operand), fused_fail_pushed);
+    ELEMENT1_AT(op->cmd->next, operand, fused_fail_pushed);
+    acc = *element_;
+    NEXT_OP();
+}
+    // The index computed from a variable (`cmd`) and a constant or variable, folded in;
+    // `aux` is the DOARRAY.
+f_ELEMENT1_ADD_LK:
+    OPERANDS_LK();
+    operand = arithmetic(cDBLADD, left, operand);
+    goto element1_computed;
+f_ELEMENT1_ADD_LV:
+    OPERANDS_LV();
+    operand = arithmetic(cDBLADD, left, operand);
+    goto element1_computed;
+f_ELEMENT1_SUB_LK:
+    OPERANDS_LK();
+    operand = arithmetic(cDBLMIN, left, operand);
+    goto element1_computed;
+f_ELEMENT1_SUB_LV:
+    OPERANDS_LV();
+    operand = arithmetic(cDBLMIN, left, operand);
+element1_computed : {
+    ELEMENT1_AT(op->aux, operand, fused_fail_index);
+    acc = *element_;
+    NEXT_OP();
+}
 f_STORE : {
     symbol *target = fused_variable(op->cmd);
-    STORE_INTO(target ? &target->value : nullptr, acc, fused_fail);
+    if (!target)
+        goto fused_fail;
+    target->value = acc;
+    if (op->reload)
+        acc = fstack[op->slot];
+    NEXT_OP();
 }
-f_STORE_ELEMENT:
+f_STORE_ELEMENT : {
     // The value in the accumulator, the indices below it.
     fused_indices(op, fstack, fstack[op->depth - 2u], op->depth - 2u, index);
-    STORE_INTO(settled_number_element_of(op->cmd, index, op->count), acc, fused_fail);
-f_STORE_ELEMENT1:
-    STORE_INTO(settled_number_element_at(op->cmd, fstack[op->depth - 2u]), acc, fused_fail);
+    ELEMENT_AT(op->cmd, index, op->count, fused_fail);
+    STORE_INTO(acc);
+}
+f_STORE_ELEMENT1 : {
+    ELEMENT1_AT(op->cmd, fstack[op->depth - 2u], fused_fail);
+    STORE_INTO(acc);
+}
 f_STORE_ELEMENT1K:
     OPERAND_K();
     goto store_element1_folded;
 f_STORE_ELEMENT1V:
     OPERAND_V();
-store_element1_folded:
+store_element1_folded : {
     // The value's push folded in: the index is in the accumulator.
-    STORE_INTO(settled_number_element_at(op->cmd->next, acc), operand, fused_fail_pushed);
+    ELEMENT1_AT(op->cmd->next, acc, fused_fail_pushed);
+    STORE_INTO(operand);
+}
 f_STORE_ELEMENT1_VK:
     OPERANDS_LK();
     goto store_element1_both;
 f_STORE_ELEMENT1_VV:
     OPERANDS_LV();
-store_element1_both:
+store_element1_both : {
     // The index variable's and the value's pushes folded in: `cmd` is the index's push,
     // the DOARRAY two commands on.
-    STORE_INTO(settled_number_element_at(op->cmd->next->next, left), operand, fused_fail_both);
+    ELEMENT1_AT(op->cmd->next->next, left, fused_fail_both);
+    STORE_INTO(operand);
+}
+    // A product of a pushed variable (`cmd`) and a constant or variable, then added to the
+    // accumulator or taken from it, as MUL_PK or MUL_PV and then ADD_S or SUB_S compute it.
+f_MADD_PK:
+    OPERANDS_LK();
+    acc = arithmetic(cDBLADD, acc, arithmetic(cDBLMUL, left, operand));
+    NEXT_OP();
+f_MADD_PV:
+    OPERANDS_LV();
+    acc = arithmetic(cDBLADD, acc, arithmetic(cDBLMUL, left, operand));
+    NEXT_OP();
+f_MSUB_PK:
+    OPERANDS_LK();
+    acc = arithmetic(cDBLMIN, acc, arithmetic(cDBLMUL, left, operand));
+    NEXT_OP();
+f_MSUB_PV:
+    OPERANDS_LV();
+    acc = arithmetic(cDBLMIN, acc, arithmetic(cDBLMUL, left, operand));
+    NEXT_OP();
 f_SHORT_AND:
     if (acc != 0)
         NEXT_OP();
@@ -498,27 +628,42 @@ f_FOR_PASS : {
         goto fused_fail;
     DECIDED(for_goes_on(v, fstack[0], fstack[1], acc));
 }
-f_FOR_FOLDED : {
-    // The head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE.
-    if (!folded_value(op->limit_var, op->limit, &operand))
-        HAND_OVER(op->limit_var, op->start); // the start was pushed
-    double v;
-    if (!for_increment(op, op->skip, op->constant, budgeted, &v))
-        goto fused_fail_head;
-    DECIDED(for_goes_on(v, op->start, operand, op->constant));
-}
-f_FOR_TAIL : {
+    // The head folded in: `cmd` is the start's PUSHDBL, `skip` the SKIPONCE; the limit a
+    // constant or a variable's (then failing with the start pushed).
+f_FOR_FOLDED_K:
+    operand = op->limit;
+    FOR_FOLDED_PASS();
+f_FOR_FOLDED_V:
+    if (!(sym = fused_variable(op->limit_var)))
+        HAND_OVER(op->limit_var, op->start);
+    operand = sym->value;
+    FOR_FOLDED_PASS();
     // The start computed before (in the accumulator), the limit and step folded in: `cmd`
     // is the limit's push, the step's follows, then the SKIPONCE.
-    if (!folded_value(op->limit_var, op->limit, &left))
-        goto fused_fail;
-    if (!folded_value(op->step_var, op->constant, &operand))
-        goto fused_fail_left;
-    double v;
-    if (!for_increment(op, op->skip, operand, budgeted, &v))
-        goto fused_fail_both;
-    DECIDED(for_goes_on(v, acc, left, operand));
-}
+f_FOR_TAIL_KK:
+    left = op->limit;
+    operand = op->constant;
+    FOR_TAIL_PASS();
+f_FOR_TAIL_KV:
+    left = op->limit;
+    FOR_TAIL_STEP_VARIABLE();
+    FOR_TAIL_PASS();
+f_FOR_TAIL_VK:
+    FOR_TAIL_LIMIT_VARIABLE();
+    operand = op->constant;
+    FOR_TAIL_PASS();
+f_FOR_TAIL_VV:
+    FOR_TAIL_LIMIT_VARIABLE();
+    FOR_TAIL_STEP_VARIABLE();
+    FOR_TAIL_PASS();
+fused_fail_index:
+    // The computed index was pushed; the DOARRAY `aux` runs through its routine.
+    HAND_OVER(op->aux, operand);
+fused_fail_element:
+    // The element (in `left`) took its marker's place; the right operand's push after the
+    // DOARRAY `aux` runs through its routine.
+    *failed = hand_over_element(op, fstack, left, op->aux->next);
+    return nullptr;
 fused_fail_head:
     // The FOR head was pushed; its SKIPONCE runs through its routine.
     HAND_OVER(op->skip, op->start, operand, op->constant);
