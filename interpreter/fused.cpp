@@ -292,6 +292,7 @@ class builder
             commands_++;
         }
         resolve_exits();
+        mark_tight_loops();
         return commands_;
     }
 
@@ -416,6 +417,71 @@ class builder
                 out.direct = jumps == 0;
             }
         }
+    }
+
+    // The FOR passes whose loops are tight (fused_loop): the body right after the pass is
+    // one element store followed by the jump back to the head, or one branch on an element
+    // with a way straight back to it. The head is the pass itself, or for a computed start
+    // the one operation before it that computes the start from variables and constants.
+    void mark_tight_loops()
+    {
+        fused_op *first = run_.ops.data(), *end = first + run_.ops.size();
+        for (fused_op *pass = first; pass != end; ++pass) {
+            const fused_op *head = loop_head(*pass, first);
+            if (!head || !pass->out[1].direct)
+                continue;
+            const fused_op *body = pass->out[1].to;
+            const bool store =
+                body->kind == opSTORE_ELEMENT1_VK || body->kind == opSTORE_ELEMENT1_VV;
+            if (store && body + 1 != end && body[1].kind == opJUMP && body[1].out[1].to == head)
+                pass->loop = lpFILL;
+            else if (is_element_branch(body->kind) &&
+                     (body->out[0].to == head || body->out[1].to == head))
+                pass->loop = lpSCAN;
+            else
+                continue;
+            pass->target = head;
+        }
+    }
+
+    static const fused_op *loop_head(const fused_op &pass, const fused_op *first)
+    {
+        switch (pass.kind) {
+        case opFOR_FOLDED_K:
+        case opFOR_FOLDED_V:
+            return &pass;
+        case opFOR_TAIL_KK:
+        case opFOR_TAIL_KV:
+        case opFOR_TAIL_VK:
+        case opFOR_TAIL_VV:
+            break;
+        default:
+            return nullptr;
+        }
+        if (&pass == first)
+            return nullptr;
+        const fused_op &start = (&pass)[-1];
+        switch (start.kind) {
+        case opLOADK:
+        case opLOADV:
+        case opADD_LK:
+        case opADD_LV:
+        case opSUB_LK:
+        case opSUB_LV:
+        case opMUL_LK:
+        case opMUL_LV:
+            return start.depth == 0 && taker(start)->next == pass.cmd ? &start : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+
+    static bool is_element_branch(op_kind kind)
+    {
+        if (kind < opBR_LT_S || kind > opBR_NE_EV)
+            return false;
+        const int form = (kind - opBR_LT_S) % FUSED_BRANCH_FORMS;
+        return form == fmEK || form == fmEV;
     }
 
     bool top_is_value() const { return depth_ > 0 && !(markers_ & bit(depth_ - 1)); }
@@ -697,54 +763,80 @@ class builder
         return decision->next->next;
     }
 
+    // The step of a FOR head pushed right before `skip`: a constant or a variable, or a
+    // constant negated (a step of -1). Returns how many operations it takes at the end of
+    // the run (0: none of these); *push is the push, *constant the step's value.
+    std::size_t step_before(const command *skip, const fused_op **push, double *constant) const
+    {
+        const std::size_t n = run_.ops.size();
+        if (n < 1)
+            return 0;
+        const fused_op &last = run_.ops[n - 1];
+        if ((last.kind == opPUSHK || last.kind == opPUSHV) && last.cmd->next == skip) {
+            *push = &last;
+            *constant = last.constant;
+            return 1;
+        }
+        if (n < 2 || last.kind != opNEG || last.cmd->next != skip)
+            return 0;
+        const fused_op &negated = run_.ops[n - 2];
+        if (negated.kind != opPUSHK || negated.cmd->next != last.cmd)
+            return 0;
+        *push = &negated;
+        *constant = -negated.constant;
+        return 2;
+    }
+
     // A head of a constant start, a constant or variable limit and a constant step right
     // before `skip` becomes part of the pass (FOR_FOLDED_K, FOR_FOLDED_V).
     bool fold_for_head(command *skip)
     {
-        const std::size_t n = run_.ops.size();
-        if (n < 3)
+        const fused_op *step;
+        double step_value;
+        const std::size_t taken = step_before(skip, &step, &step_value), n = run_.ops.size();
+        if (!taken || step->kind != opPUSHK || n < taken + 2)
             return false;
-        const fused_op &start = run_.ops[n - 3], &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
+        const fused_op &start = run_.ops[n - taken - 2], &limit = run_.ops[n - taken - 1];
         if (start.kind != opLOADK || start.depth != 0 ||
-            (limit.kind != opPUSHK && limit.kind != opPUSHV) || step.kind != opPUSHK ||
-            start.cmd->next != limit.cmd || limit.cmd->next != step.cmd || step.cmd->next != skip)
+            (limit.kind != opPUSHK && limit.kind != opPUSHV) || start.cmd->next != limit.cmd ||
+            limit.cmd->next != step->cmd)
             return false;
         fused_op pass = start;
         pass.kind = limit.kind == opPUSHV ? opFOR_FOLDED_V : opFOR_FOLDED_K;
         pass.start = start.constant;
-        pass.constant = step.constant;
+        pass.constant = step_value;
         pass.limit = limit.constant;
         pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
         pass.skip = skip;
-        run_.ops.resize(n - 3);
+        run_.ops.resize(n - taken - 2);
         run_.ops.push_back(pass);
         return true;
     }
 
-    // A limit and a step, each a constant or a variable, pushed right before `skip` on a
-    // computed start become part of the pass (FOR_TAIL_KK … FOR_TAIL_VV).
+    // A limit and a step, each a constant or a variable (the step maybe a constant
+    // negated), pushed right before `skip` on a computed start become part of the pass
+    // (FOR_TAIL_KK … FOR_TAIL_VV).
     bool fold_for_tail(command *skip)
     {
-        const std::size_t n = run_.ops.size();
-        if (n < 2)
+        const fused_op *step;
+        double step_value;
+        const std::size_t taken = step_before(skip, &step, &step_value), n = run_.ops.size();
+        if (!taken || n < taken + 1)
             return false;
-        const fused_op &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
-        const auto pushed = [](const fused_op &op) {
-            return op.kind == opPUSHK || op.kind == opPUSHV;
-        };
-        if (!pushed(limit) || !pushed(step) || limit.depth != 1 || limit.markers ||
-            limit.cmd->next != step.cmd || step.cmd->next != skip)
+        const fused_op &limit = run_.ops[n - taken - 1];
+        if ((limit.kind != opPUSHK && limit.kind != opPUSHV) || limit.depth != 1 || limit.markers ||
+            limit.cmd->next != step->cmd)
             return false;
         fused_op pass = limit;
-        const bool limit_variable = limit.kind == opPUSHV, step_variable = step.kind == opPUSHV;
+        const bool limit_variable = limit.kind == opPUSHV, step_variable = step->kind == opPUSHV;
         pass.kind = limit_variable ? (step_variable ? opFOR_TAIL_VV : opFOR_TAIL_VK)
                                    : (step_variable ? opFOR_TAIL_KV : opFOR_TAIL_KK);
         pass.limit = limit.constant;
-        pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
-        pass.constant = step.constant;
-        pass.step_var = step.kind == opPUSHV ? step.cmd : nullptr;
+        pass.limit_var = limit_variable ? limit.cmd : nullptr;
+        pass.constant = step_value;
+        pass.step_var = step_variable ? step->cmd : nullptr;
         pass.skip = skip;
-        run_.ops.resize(n - 2);
+        run_.ops.resize(n - taken - 1);
         run_.ops.push_back(pass);
         return true;
     }

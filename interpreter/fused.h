@@ -96,6 +96,12 @@ constexpr int FUSED_BINARY_FORMS = 7, FUSED_BRANCH_FORMS = 7;
 
 struct fused_op;
 
+// A FOR pass whose loop is a tight one: the body one operation that stores an element
+// (FILL) or branches on one (SCAN), going straight back to the head, which reads nothing
+// that the body changes. Without the fuzz driver's jump budget its later passes then run
+// as one loop inside the pass (see run_fused).
+enum fused_loop : unsigned char { lpNONE, lpFILL, lpSCAN };
+
 // Where a transfer (a branch, a jump, a FOR pass) goes: on in the same run, or out of it.
 struct fused_exit {
     const fused_op *to; // the operation inside the run, or null: leave the run for `land`
@@ -123,7 +129,8 @@ struct fused_op {
     // folded in (the start computed before it), the step may be a variable's too.
     double start, limit;
     command *limit_var, *step_var, *skip;
-    // A taken shortcut goes on here (after its AND or OR).
+    // A taken shortcut goes on here (after its AND or OR); a tight loop's pass: the
+    // operation its head starts with.
     const fused_op *target;
     // A CALL's subroutine: its `aux` (a QCALL) has the marker and the arguments on top.
     call_plan *plan;
@@ -137,6 +144,7 @@ struct fused_op {
     unsigned char count; // indices of an element
     bool reload;         // after a store: the new top comes back from `slot`
     fused_kind kind;
+    fused_loop loop;       // a FOR pass's: whether its loop is a tight one
     unsigned count_target; // while building: the index of `target`
 };
 

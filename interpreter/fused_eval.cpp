@@ -92,6 +92,158 @@ const void *const *published_handlers;
     return true;
 }
 
+// A tight loop (fused_loop): the pass that found it, with what its later passes read. The
+// body changes an element at most, so the start a head computes stays what it was unless
+// it reads the loop variable; the limit, the step and every variable of the body are read
+// again on every pass.
+struct tight_pass {
+    const symbol *from, *again; // the increment's PUSHDBLSYM commands' variables
+    symbol *to;                 // its POPDBLSYM's
+    const double *limit, *step;
+    double start;
+};
+
+// How a tight loop ends: the FOR pass decides to stop, the body's element is not settled
+// (its operation then fails as it would), a signal is recorded after a pass's body, or the
+// branch takes the way into the loop's body.
+enum tight_end { teDONE, teFAILED, teSIGNAL, teTAKEN };
+
+// The loop variable's next pass, as the head, for_increment and FORCHECK's test make it:
+// the limit and the step are read before the variable changes (either may be the loop
+// variable itself).
+[[gnu::always_inline]] inline bool tight_goes_on(const tight_pass &p)
+{
+    const double limit = *p.limit, step = *p.step;
+    p.to->value = p.from->value + step;
+    return for_goes_on(p.again->value, p.start, limit, step);
+}
+
+// A variable of a command, or the constant when there is no command: where a tight loop's
+// pass reads it.
+inline const double *value_of(const command *variable, const double *constant)
+{
+    return variable ? &static_cast<const symbol *>(variable->symbol)->value : constant;
+}
+
+// The passes of a FILL loop: STORE_ELEMENT1_VK or VV (`body`: the index variable's push,
+// the value's, the DOARRAY) as that operation does them, each followed by the pass. *at and
+// *value receive the last pass's index and value.
+template <bool variable_value>
+[[gnu::always_inline]] inline tight_end fill_loop(const fused_op *body, const array *arr,
+                                                  const tight_pass &p, double *at, double *value)
+{
+    const auto *index = static_cast<const symbol *>(body->cmd->symbol);
+    const double *from = variable_value ? value_of(body->cmd->next, nullptr) : &body->constant;
+    auto *elements = static_cast<double *>(arr->elements);
+    for (;;) {
+        *at = index->value;
+        *value = *from;
+        element_offset offset;
+        if (!offset.add(*at, arr->bounds[0]))
+            return teFAILED;
+        elements[offset.offset] = *value;
+        if (signal_arrived)
+            return teSIGNAL;
+        if (!tight_goes_on(p))
+            return teDONE;
+    }
+}
+
+// The passes of a SCAN loop: the branch BR_<type>_EK or EV (`body`) as that operation
+// makes it, while it takes the way `back` to the head, each followed by the pass. *at
+// receives the last pass's index.
+template <int type, bool variable_right>
+[[gnu::always_inline]] inline tight_end scan_loop(const fused_op *body, const array *arr, int back,
+                                                  const tight_pass &p, double *at)
+{
+    const auto *index = static_cast<const symbol *>(body->cmd->symbol);
+    const double *right = variable_right ? value_of(body->aux->next, nullptr) : &body->constant;
+    const auto *elements = static_cast<const double *>(arr->elements);
+    for (;;) {
+        *at = index->value;
+        element_offset offset;
+        if (!offset.add(*at, arr->bounds[0]))
+            return teFAILED;
+        if (holds(type, elements[offset.offset], *right) != (back == 1))
+            return teTAKEN;
+        if (signal_arrived)
+            return teSIGNAL;
+        if (!tight_goes_on(p))
+            return teDONE;
+    }
+}
+
+template <bool variable_right>
+[[gnu::always_inline]] inline tight_end scan_any(const fused_op *body, const array *arr, int back,
+                                                 const tight_pass &p, double *at)
+{
+    switch ((body->kind - opBR_LT_S) / FUSED_BRANCH_FORMS) {
+    case 0:
+        return scan_loop<cLT, variable_right>(body, arr, back, p, at);
+    case 1:
+        return scan_loop<cGT, variable_right>(body, arr, back, p, at);
+    case 2:
+        return scan_loop<cLE, variable_right>(body, arr, back, p, at);
+    case 3:
+        return scan_loop<cGE, variable_right>(body, arr, back, p, at);
+    case 4:
+        return scan_loop<cEQ, variable_right>(body, arr, back, p, at);
+    default:
+        return scan_loop<cNE, variable_right>(body, arr, back, p, at);
+    }
+}
+
+// The tight loop of the pass `op` (tight_loop_ready), out of the evaluator's way: it runs
+// once for many passes. *value receives a FILL loop's last value.
+[[gnu::noinline]] tight_end run_tight_loop(const fused_op *op, const array *arr,
+                                           const tight_pass &p, int back, double *at, double *value)
+{
+    const fused_op *body = op->out[1].to;
+    if (op->loop == lpFILL)
+        return body->kind == opSTORE_ELEMENT1_VV ? fill_loop<true>(body, arr, p, at, value)
+                                                 : fill_loop<false>(body, arr, p, at, value);
+    if ((body->kind - opBR_LT_S) % FUSED_BRANCH_FORMS == fmEV)
+        return scan_any<true>(body, arr, back, p, at);
+    return scan_any<false>(body, arr, back, p, at);
+}
+
+// Whether the variable command `cmd` reads the loop variable.
+inline bool reads(const command *cmd, const symbol *variable)
+{
+    return cmd->symbol == variable;
+}
+
+// The tight loop of the FOR pass `op`, whose pass has just gone on with `start`, `limit`
+// and `step` (the latter two from `limit_at`, `step_at`), when every variable command of
+// its body is resolved and its element settled: *p and *arr are set. Else false, and the
+// pass goes on as usual.
+inline bool tight_loop_ready(const fused_op *op, double start, const double *limit_at,
+                             const double *step_at, tight_pass *p, const array **arr)
+{
+    p->from = static_cast<const symbol *>(op->aux->symbol);
+    p->to = static_cast<symbol *>(op->more[0]->symbol);
+    p->again = static_cast<const symbol *>(op->more[1]->symbol);
+    p->start = start;
+    p->limit = limit_at;
+    p->step = step_at;
+    const fused_op *head = op->target, *body = op->out[1].to;
+    // A start computed from the loop variable changes with it.
+    const bool two_variables =
+        head->kind == opADD_LV || head->kind == opSUB_LV || head->kind == opMUL_LV;
+    if (head != op && (reads(head->cmd, p->to) || (two_variables && reads(head->cmd->next, p->to))))
+        return false;
+    const command *doarray, *second;
+    if (op->loop == lpFILL) {
+        doarray = body->cmd->next->next;
+        second = body->kind == opSTORE_ELEMENT1_VV ? body->cmd->next : nullptr;
+    } else {
+        doarray = body->aux;
+        second = (body->kind - opBR_LT_S) % FUSED_BRANCH_FORMS == fmEV ? body->aux->next : nullptr;
+    }
+    return body->cmd->symbol && (!second || second->symbol) &&
+           (*arr = settled_number_array(doarray, 1));
+}
+
 // The indices of an element read or store (index[i] the i-th from the last source index
 // on): the top `first` of them is the accumulator, the others lie in the array from
 // `below` down.
@@ -380,13 +532,25 @@ const void *const *published_handlers;
     FUSED_BRANCH_OPS(FUSED_BRANCH_FORMS)                                                           \
     FUSED_UNARY_OPS(FUSED_KIND) FUSED_PURE_OPS(FUSED_KIND) FUSED_OTHER_OPS(FUSED_KIND)
 
-// The pass of FOR_FOLDED with the limit in `operand`.
-#define FOR_FOLDED_PASS()                                                                          \
+// A FOR pass decided: the way out, or on into the body, where a tight loop without the
+// jump budget takes the later passes (`limit_at` and `step_at` say where each pass reads the
+// limit and the step).
+#define FOR_DECIDED(v, start, limit, step, limit_at, step_at)                                      \
+    do {                                                                                           \
+        if (!for_goes_on((v), (start), (limit), (step)))                                           \
+            TAKE(op->out[0]);                                                                      \
+        if (op->loop && !budgeted &&                                                               \
+            tight_loop_ready(op, (start), (limit_at), (step_at), &tight, &tight_array))            \
+            goto tight_loop;                                                                       \
+        TAKE(op->out[1]);                                                                          \
+    } while (0)
+// The pass of FOR_FOLDED with the limit in `operand`, read from `limit_at`.
+#define FOR_FOLDED_PASS(limit_at)                                                                  \
     do {                                                                                           \
         double v;                                                                                  \
         if (!for_increment(op, op->skip, op->constant, budgeted, &v))                              \
             goto fused_fail_head;                                                                  \
-        DECIDED(for_goes_on(v, op->start, operand, op->constant));                                 \
+        FOR_DECIDED(v, op->start, operand, op->constant, (limit_at), &op->constant);               \
     } while (0)
 // FOR_TAIL's limit and step from their variables, into `left` and `operand`: failing at the
 // limit's push, or at the step's with the limit pushed.
@@ -403,13 +567,13 @@ const void *const *published_handlers;
         operand = sym->value;                                                                      \
     } while (0)
 // The pass of FOR_TAIL with the start in the accumulator, the limit in `left` and the step
-// in `operand`.
-#define FOR_TAIL_PASS()                                                                            \
+// in `operand`, read from `limit_at` and `step_at`.
+#define FOR_TAIL_PASS(limit_at, step_at)                                                           \
     do {                                                                                           \
         double v;                                                                                  \
         if (!for_increment(op, op->skip, operand, budgeted, &v))                                   \
-            goto fused_fail_both;                                                                  \
-        DECIDED(for_goes_on(v, acc, left, operand));                                               \
+            goto fused_fail_tail;                                                                  \
+        FOR_DECIDED(v, acc, left, operand, (limit_at), (step_at));                                 \
     } while (0)
 
 // Runs a fused run from `op` on, in a function of its own: nothing here calls out on the
@@ -433,6 +597,8 @@ const void *const *published_handlers;
     double fstack[FUSED_MAX_DEPTH];
     const symbol *sym;
     command *next; // where a call or a return goes on
+    tight_pass tight;
+    const array *tight_array = nullptr;
     goto * op->handler;
 f_LOADK:
     acc = op->constant;
@@ -632,30 +798,58 @@ f_FOR_PASS : {
     // constant or a variable's (then failing with the start pushed).
 f_FOR_FOLDED_K:
     operand = op->limit;
-    FOR_FOLDED_PASS();
+    FOR_FOLDED_PASS(&op->limit);
 f_FOR_FOLDED_V:
     if (!(sym = fused_variable(op->limit_var)))
         HAND_OVER(op->limit_var, op->start);
     operand = sym->value;
-    FOR_FOLDED_PASS();
+    FOR_FOLDED_PASS(&sym->value);
     // The start computed before (in the accumulator), the limit and step folded in: `cmd`
     // is the limit's push, the step's follows, then the SKIPONCE.
 f_FOR_TAIL_KK:
     left = op->limit;
     operand = op->constant;
-    FOR_TAIL_PASS();
+    FOR_TAIL_PASS(&op->limit, &op->constant);
 f_FOR_TAIL_KV:
     left = op->limit;
     FOR_TAIL_STEP_VARIABLE();
-    FOR_TAIL_PASS();
+    FOR_TAIL_PASS(&op->limit, value_of(op->step_var, nullptr));
 f_FOR_TAIL_VK:
     FOR_TAIL_LIMIT_VARIABLE();
     operand = op->constant;
-    FOR_TAIL_PASS();
+    FOR_TAIL_PASS(value_of(op->limit_var, nullptr), &op->constant);
 f_FOR_TAIL_VV:
     FOR_TAIL_LIMIT_VARIABLE();
     FOR_TAIL_STEP_VARIABLE();
-    FOR_TAIL_PASS();
+    FOR_TAIL_PASS(value_of(op->limit_var, nullptr), value_of(op->step_var, nullptr));
+tight_loop : {
+    // The later passes of a tight loop, entered from its pass `op` on the way into the body.
+    const fused_op *body = op->out[1].to;
+    const int back = op->loop == lpSCAN && body->out[1].to == op->target ? 1 : 0;
+    double at = 0, value = 0;
+    switch (run_tight_loop(op, tight_array, tight, back, &at, &value)) {
+    case teDONE:
+        TAKE(op->out[0]);
+    case teSIGNAL:
+        // The GOTO after the body, whose routine reports the signal.
+        return op->loop == lpFILL ? body[1].cmd : body->out[back].cmd;
+    case teTAKEN:
+        op = body;
+        TAKE(op->out[1 - back]);
+    case teFAILED:
+        break;
+    }
+    // The body's element is not settled: its operation fails as it would.
+    const bool fill = op->loop == lpFILL;
+    op = body;
+    if (fill) {
+        left = at;
+        operand = value;
+        goto fused_fail_both;
+    }
+    operand = at;
+    goto fused_fail_pushed;
+}
 fused_fail_index:
     // The computed index was pushed; the DOARRAY `aux` runs through its routine.
     HAND_OVER(op->aux, operand);
@@ -664,6 +858,10 @@ fused_fail_element:
     // DOARRAY `aux` runs through its routine.
     *failed = hand_over_element(op, fstack, left, op->aux->next);
     return nullptr;
+fused_fail_tail:
+    // FOR_TAIL's limit and step were pushed on the start; its SKIPONCE runs through its
+    // routine.
+    HAND_OVER(op->skip, left, operand);
 fused_fail_head:
     // The FOR head was pushed; its SKIPONCE runs through its routine.
     HAND_OVER(op->skip, op->start, operand, op->constant);
