@@ -98,8 +98,8 @@ struct fused_op;
 
 // A FOR pass whose loop is a tight one: the body one operation that stores an element
 // (FILL) or branches on one (SCAN), going straight back to the head, which reads nothing
-// that the body changes. Without the fuzz driver's jump budget its later passes then run
-// as one loop inside the pass (see run_fused).
+// that the body changes. Its later passes then run as one loop inside the pass (see
+// run_fused), counting their GOTOs against the fuzz driver's jump budget.
 enum fused_loop : unsigned char { lpNONE, lpFILL, lpSCAN };
 
 // Where a transfer (a branch, a jump, a FOR pass) goes: on in the same run, or out of it.

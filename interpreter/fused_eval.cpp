@@ -101,12 +101,34 @@ struct tight_pass {
     symbol *to;                 // its POPDBLSYM's
     const double *limit, *step;
     double start;
+    // The GOTOs of a pass from the body back to the head and on to the increment, counted
+    // against the fuzz driver's jump budget when it is set.
+    long long jumps;
+    bool budgeted;
 };
 
 // How a tight loop ends: the FOR pass decides to stop, the body's element is not settled
-// (its operation then fails as it would), a signal is recorded after a pass's body, or the
-// branch takes the way into the loop's body.
-enum tight_end { teDONE, teFAILED, teSIGNAL, teTAKEN };
+// (its operation then fails as it would), a signal is recorded after a pass's body, the
+// branch takes the way into the loop's body, or the jump budget would end in the pass's
+// GOTOs (which then run as usual, and count themselves).
+enum tight_end { teDONE, teFAILED, teSIGNAL, teTAKEN, teBUDGET };
+
+// After a pass's body: whether the pass goes on in the tight loop; else *end says why not.
+[[gnu::always_inline]] inline bool tight_way_back(const tight_pass &p, tight_end *end)
+{
+    if (__builtin_expect(!(signal_arrived | p.budgeted), 1))
+        return true;
+    if (signal_arrived) {
+        *end = teSIGNAL;
+        return false;
+    }
+    if (step_budget <= p.jumps) {
+        *end = teBUDGET;
+        return false;
+    }
+    step_budget -= p.jumps;
+    return true;
+}
 
 // The loop variable's next pass, as the head, for_increment and FORCHECK's test make it:
 // the limit and the step are read before the variable changes (either may be the loop
@@ -142,8 +164,9 @@ template <bool variable_value>
         if (!offset.add(*at, arr->bounds[0]))
             return teFAILED;
         elements[offset.offset] = *value;
-        if (signal_arrived)
-            return teSIGNAL;
+        tight_end end;
+        if (!tight_way_back(p, &end))
+            return end;
         if (!tight_goes_on(p))
             return teDONE;
     }
@@ -166,8 +189,9 @@ template <int type, bool variable_right>
             return teFAILED;
         if (holds(type, elements[offset.offset], *right) != (back == 1))
             return teTAKEN;
-        if (signal_arrived)
-            return teSIGNAL;
+        tight_end end;
+        if (!tight_way_back(p, &end))
+            return end;
         if (!tight_goes_on(p))
             return teDONE;
     }
@@ -218,7 +242,7 @@ inline bool reads(const command *cmd, const symbol *variable)
 // its body is resolved and its element settled: *p and *arr are set. Else false, and the
 // pass goes on as usual.
 inline bool tight_loop_ready(const fused_op *op, double start, const double *limit_at,
-                             const double *step_at, tight_pass *p, const array **arr)
+                             const double *step_at, bool budgeted, tight_pass *p, const array **arr)
 {
     p->from = static_cast<const symbol *>(op->aux->symbol);
     p->to = static_cast<symbol *>(op->more[0]->symbol);
@@ -233,13 +257,19 @@ inline bool tight_loop_ready(const fused_op *op, double start, const double *lim
     if (head != op && (reads(head->cmd, p->to) || (two_variables && reads(head->cmd->next, p->to))))
         return false;
     const command *doarray, *second;
+    const fused_exit *way_back;
     if (op->loop == lpFILL) {
         doarray = body->cmd->next->next;
         second = body->kind == opSTORE_ELEMENT1_VV ? body->cmd->next : nullptr;
+        way_back = &body[1].out[1];
     } else {
         doarray = body->aux;
         second = (body->kind - opBR_LT_S) % FUSED_BRANCH_FORMS == fmEV ? body->aux->next : nullptr;
+        way_back = &body->out[body->out[1].to == head ? 1 : 0];
     }
+    // The GOTOs back to the head, and the one from the head's SKIPONCE to the increment.
+    p->jumps = way_back->jumps + 1;
+    p->budgeted = budgeted;
     return body->cmd->symbol && (!second || second->symbol) &&
            (*arr = settled_number_array(doarray, 1));
 }
@@ -539,8 +569,8 @@ inline bool tight_loop_ready(const fused_op *op, double start, const double *lim
     do {                                                                                           \
         if (!for_goes_on((v), (start), (limit), (step)))                                           \
             TAKE(op->out[0]);                                                                      \
-        if (op->loop && !budgeted &&                                                               \
-            tight_loop_ready(op, (start), (limit_at), (step_at), &tight, &tight_array))            \
+        if (op->loop &&                                                                            \
+            tight_loop_ready(op, (start), (limit_at), (step_at), budgeted, &tight, &tight_array))  \
             goto tight_loop;                                                                       \
         TAKE(op->out[1]);                                                                          \
     } while (0)
@@ -836,6 +866,14 @@ tight_loop : {
     case teTAKEN:
         op = body;
         TAKE(op->out[1 - back]);
+    case teBUDGET:
+        // The way back from the body, as the operations take it.
+        if (op->loop == lpFILL) {
+            op = body + 1;
+            goto * op->handler;
+        }
+        op = body;
+        TAKE(op->out[back]);
     case teFAILED:
         break;
     }
