@@ -16,6 +16,8 @@ namespace
 // The longest list of commands of a run, and the most operations of all runs together
 // (64 MB of them).
 constexpr int MAX_COMMANDS = 250;
+// The most ways left by the first walk that a run goes on to hold.
+constexpr int MAX_SEGMENTS = 16;
 constexpr std::size_t MAX_OPERATIONS = (std::size_t{64} << 20) / sizeof(fused_op);
 
 using op_kind = fused_kind;
@@ -261,9 +263,33 @@ class builder
     // Records the run from `start` on. Returns the number of commands it holds.
     int build(command *start)
     {
-        command *c = start;
+        walk(start);
+        // Then the ways that leave it for a push, each from there on with an empty stack,
+        // so that both ways of an IF stay in the run.
+        for (std::size_t i = 0; i < exits_.size() && segments_ < MAX_SEGMENTS; i++) {
+            const pending_exit e = exits_[i];
+            unsigned jumps = 0;
+            command *land = landing(e.target, &jumps);
+            if (!e.may_stay || total_ >= MAX_COMMANDS || !starts_run(land) || entries_.count(land))
+                continue;
+            depth_ = 0;
+            markers_ = 0;
+            done_ = false;
+            segments_++;
+            walk(land);
+        }
+        resolve_exits();
+        mark_tight_loops();
+        return commands_;
+    }
+
+  private:
+    // Records the operations from `c` on, with the stack as it is, until the run ends or
+    // goes on where it was built before.
+    void walk(command *c)
+    {
         for (;;) {
-            if (c == cmdhead || commands_ >= MAX_COMMANDS) {
+            if (c == cmdhead || total_ >= MAX_COMMANDS) {
                 end_at(c);
                 break;
             }
@@ -290,13 +316,16 @@ class builder
             }
             c = next;
             commands_++;
+            total_++;
         }
-        resolve_exits();
-        mark_tight_loops();
-        return commands_;
     }
 
-  private:
+    // A command the executor would start a run at.
+    static bool starts_run(const command *c)
+    {
+        return c->type == cPUSHDBL || c->type == cPUSHDBLSYM || c->type == cPUSHFREE;
+    }
+
     struct open_shortcut {
         std::size_t index;
         command *end;
@@ -311,7 +340,7 @@ class builder
     };
     fused_run &run_;
     unsigned depth_ = 0, markers_ = 0;
-    int commands_ = 0;
+    int commands_ = 0, total_ = 0, segments_ = 0;
     bool done_ = false; // the last operation transfers and the run holds nothing after it
     std::vector<open_shortcut> open_;
     // Where the run holds a command reached with an empty stack: its first operation.
@@ -533,8 +562,38 @@ class builder
         if (depth_ != 0 || run_.ops.empty())
             return false;
         const fused_op &last = run_.ops.back();
-        return last.kind == opSTORE && last.cmd->next == c && c->name && last.cmd->name &&
-               std::strcmp(c->name, last.cmd->name) == 0;
+        const bool computed = last.kind >= opSTORE_ADD_LK && last.kind <= opSTORE_MUL_LV;
+        const command *store = last.kind == opSTORE ? last.cmd : computed ? last.aux : nullptr;
+        return store && store->next == c && c->name && store->name &&
+               std::strcmp(c->name, store->name) == 0;
+    }
+
+    // The store of the value that the sum, difference or product `value` computes, with
+    // both of its operands folded in.
+    static bool computed_store(const fused_op &value, op_kind *kind)
+    {
+        switch (value.kind) {
+        case opADD_LK:
+            *kind = opSTORE_ADD_LK;
+            return true;
+        case opADD_LV:
+            *kind = opSTORE_ADD_LV;
+            return true;
+        case opSUB_LK:
+            *kind = opSTORE_SUB_LK;
+            return true;
+        case opSUB_LV:
+            *kind = opSTORE_SUB_LV;
+            return true;
+        case opMUL_LK:
+            *kind = opSTORE_MUL_LK;
+            return true;
+        case opMUL_LV:
+            *kind = opSTORE_MUL_LV;
+            return true;
+        default:
+            return false;
+        }
     }
 
     void push_value(command *c, bool is_constant)
@@ -871,8 +930,14 @@ class builder
             push_value(c, false);
             break;
         case cPUSHFREE:
-            if (top_is_value())
-                emit(opSPILL, c).slot = static_cast<unsigned char>(depth_ - 1);
+            if (top_is_value()) {
+                fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+                if (last && last->kind == opLOADV && last->cmd->next == c)
+                    last->kind = opLOADV_SPILL;
+                else
+                    last = &emit(opSPILL, c);
+                last->slot = static_cast<unsigned char>(depth_ - 1);
+            }
             set_depth(depth_ + 1);
             markers_ |= bit(depth_ - 1);
             break;
@@ -915,6 +980,15 @@ class builder
         case cPOPDBLSYM: {
             if (!has_values(1))
                 return nullptr;
+            fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+            op_kind stored;
+            if (depth_ == 1 && last && last->depth == 0 && computed_store(*last, &stored) &&
+                taker(*last)->next == c) {
+                last->kind = stored;
+                last->aux = c;
+                after_store(*last, 0);
+                break;
+            }
             fused_op &op = emit(opSTORE, c);
             after_store(op, depth_ - 1);
             break;

@@ -53,8 +53,10 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT)
 #define FUSED_PURE_OPS(X) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
-// marker, element reads (ELEMENT1_ADD_LK …: at an index that a sum or difference of a
-// variable and a constant or variable computes) and stores, stores into variables, a
+// marker (after a variable's load: LOADV_SPILL), element reads (ELEMENT1_ADD_LK …: at an
+// index that a sum or difference of a variable and a constant or variable computes) and
+// stores, stores into variables (STORE_ADD_LK …: of a sum, difference or product of a
+// variable and a constant or variable, computed from an empty stack), a
 // product added to or taken from the accumulator (MADD_PK …: a product of a pushed
 // variable and a constant or variable), the shortcuts of AND and OR, DECIDE, the end of a
 // run, the ends at a planned call (its arguments taken from the run, see enter_call) and at
@@ -64,8 +66,10 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // limit and the step, each a constant or a variable, folded in (FOR_TAIL_KK … FOR_TAIL_VV).
 // clang-format off
 #define FUSED_OTHER_OPS(X)                                                                         \
-    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V)               \
+    X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) \
     X(ELEMENT1_ADD_LK) X(ELEMENT1_ADD_LV) X(ELEMENT1_SUB_LK) X(ELEMENT1_SUB_LV) X(STORE)           \
+    X(STORE_ADD_LK) X(STORE_ADD_LV) X(STORE_SUB_LK) X(STORE_SUB_LV) X(STORE_MUL_LK)                \
+    X(STORE_MUL_LV)                                                                                \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V)                       \
     X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(MADD_PK) X(MADD_PV) X(MSUB_PK) X(MSUB_PV)          \
     X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(RETURN) X(FOR_PASS)                \
@@ -121,7 +125,8 @@ struct fused_op {
     command *cmd;
     // The end's: the command after the run; a FOR pass's: the loop variable's first
     // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`; an
-    // element read's with a computed index and a branch on an element's: the DOARRAY.
+    // element read's with a computed index and a branch on an element's: the DOARRAY; a
+    // store's of a computed value: the POPDBLSYM.
     command *aux;
     command *more[2];
     // A FOR pass with its head folded in: a constant start and step (in `constant`), a
@@ -207,7 +212,7 @@ inline bool is_plain_exit(const command *clear)
 }
 
 // The variable of a PUSHDBLSYM or POPDBLSYM, as the executor's own forms find it.
-inline symbol *fused_variable(command *cmd)
+[[gnu::always_inline]] inline symbol *fused_variable(command *cmd)
 {
     if (!cmd->symbol)
         cmd->symbol = innermost_local(cmd->tag, syNUMBER);

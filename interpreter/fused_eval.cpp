@@ -649,6 +649,11 @@ f_PUSHV:
 f_SPILL:
     fstack[op->slot] = acc;
     NEXT_OP();
+f_LOADV_SPILL:
+    OPERAND_V();
+    acc = operand;
+    fstack[op->slot] = acc;
+    NEXT_OP();
     BINARY(ADD, arithmetic(cDBLADD, x, y), false)
     BINARY(SUB, arithmetic(cDBLMIN, x, y), false)
     BINARY(MUL, arithmetic(cDBLMUL, x, y), false)
@@ -721,6 +726,40 @@ f_STORE : {
     target->value = acc;
     if (op->reload)
         acc = fstack[op->slot];
+    NEXT_OP();
+}
+    // A value computed from a variable (`cmd`) and a constant or variable, folded in, and
+    // stored into the variable of the POPDBLSYM `aux`, which fails with the value pushed;
+    // the value stays in the accumulator.
+f_STORE_ADD_LK:
+    OPERANDS_LK();
+    operand = arithmetic(cDBLADD, left, operand);
+    goto store_computed;
+f_STORE_ADD_LV:
+    OPERANDS_LV();
+    operand = arithmetic(cDBLADD, left, operand);
+    goto store_computed;
+f_STORE_SUB_LK:
+    OPERANDS_LK();
+    operand = arithmetic(cDBLMIN, left, operand);
+    goto store_computed;
+f_STORE_SUB_LV:
+    OPERANDS_LV();
+    operand = arithmetic(cDBLMIN, left, operand);
+    goto store_computed;
+f_STORE_MUL_LK:
+    OPERANDS_LK();
+    operand = arithmetic(cDBLMUL, left, operand);
+    goto store_computed;
+f_STORE_MUL_LV:
+    OPERANDS_LV();
+    operand = arithmetic(cDBLMUL, left, operand);
+store_computed : {
+    symbol *target = fused_variable(op->aux);
+    if (!target)
+        goto fused_fail_index;
+    target->value = operand;
+    acc = operand;
     NEXT_OP();
 }
 f_STORE_ELEMENT : {
@@ -889,7 +928,8 @@ tight_loop : {
     goto fused_fail_pushed;
 }
 fused_fail_index:
-    // The computed index was pushed; the DOARRAY `aux` runs through its routine.
+    // The computed index (or value) was pushed; the DOARRAY (or POPDBLSYM) `aux` runs
+    // through its routine.
     HAND_OVER(op->aux, operand);
 fused_fail_element:
     // The element (in `left`) took its marker's place; the right operand's push after the
