@@ -562,17 +562,23 @@ class builder
         if (depth_ != 0 || run_.ops.empty())
             return false;
         const fused_op &last = run_.ops.back();
-        const bool computed = last.kind >= opSTORE_ADD_LK && last.kind <= opSTORE_MUL_LV;
+        const bool computed = last.kind >= opSTORE_K && last.kind <= opSTORE_MUL_LV;
         const command *store = last.kind == opSTORE ? last.cmd : computed ? last.aux : nullptr;
         return store && store->next == c && c->name && store->name &&
                std::strcmp(c->name, store->name) == 0;
     }
 
-    // The store of the value that the sum, difference or product `value` computes, with
-    // both of its operands folded in.
+    // The store of the constant or variable that `value` loads, or of the value that the
+    // sum, difference or product `value` computes with both of its operands folded in.
     static bool computed_store(const fused_op &value, op_kind *kind)
     {
         switch (value.kind) {
+        case opLOADK:
+            *kind = opSTORE_K;
+            return true;
+        case opLOADV:
+            *kind = opSTORE_V;
+            return true;
         case opADD_LK:
             *kind = opSTORE_ADD_LK;
             return true;

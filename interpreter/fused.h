@@ -55,8 +55,9 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
 // marker (after a variable's load: LOADV_SPILL), element reads (ELEMENT1_ADD_LK …: at an
 // index that a sum or difference of a variable and a constant or variable computes) and
-// stores, stores into variables (STORE_ADD_LK …: of a sum, difference or product of a
-// variable and a constant or variable, computed from an empty stack), a
+// stores, stores into variables (STORE_K, STORE_V: of a constant or a variable;
+// STORE_ADD_LK …: of a sum, difference or product of a variable and a constant or
+// variable; each from an empty stack), a
 // product added to or taken from the accumulator (MADD_PK …: a product of a pushed
 // variable and a constant or variable), the shortcuts of AND and OR, DECIDE, the end of a
 // run, the ends at a planned call (its arguments taken from the run, see enter_call) and at
@@ -68,8 +69,8 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_OTHER_OPS(X)                                                                         \
     X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) \
     X(ELEMENT1_ADD_LK) X(ELEMENT1_ADD_LV) X(ELEMENT1_SUB_LK) X(ELEMENT1_SUB_LV) X(STORE)           \
-    X(STORE_ADD_LK) X(STORE_ADD_LV) X(STORE_SUB_LK) X(STORE_SUB_LV) X(STORE_MUL_LK)                \
-    X(STORE_MUL_LV)                                                                                \
+    X(STORE_K) X(STORE_V) X(STORE_ADD_LK) X(STORE_ADD_LV) X(STORE_SUB_LK) X(STORE_SUB_LV)          \
+    X(STORE_MUL_LK) X(STORE_MUL_LV)                                                                \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V)                       \
     X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(MADD_PK) X(MADD_PV) X(MSUB_PK) X(MSUB_PV)          \
     X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(RETURN) X(FOR_PASS)                \

@@ -728,9 +728,15 @@ f_STORE : {
         acc = fstack[op->slot];
     NEXT_OP();
 }
-    // A value computed from a variable (`cmd`) and a constant or variable, folded in, and
-    // stored into the variable of the POPDBLSYM `aux`, which fails with the value pushed;
-    // the value stays in the accumulator.
+    // A constant, a variable's value, or a value computed from a variable (`cmd`) and a
+    // constant or variable, folded in, and stored into the variable of the POPDBLSYM `aux`,
+    // which fails with the value pushed; the value stays in the accumulator.
+f_STORE_K:
+    operand = op->constant;
+    goto store_computed;
+f_STORE_V:
+    OPERAND_V();
+    goto store_computed;
 f_STORE_ADD_LK:
     OPERANDS_LK();
     operand = arithmetic(cDBLADD, left, operand);
@@ -832,6 +838,11 @@ f_DECIDE:
         fused_spill(fstack, fstack[op->depth - 2u], op->depth - 1u, op->markers);
     DECIDED(acc != 0);
 f_JUMP:
+    // Most jumps pass a GOTO and stay in the run.
+    if (op->out[1].to && !(signal_arrived | budgeted)) {
+        op = op->out[1].to;
+        goto * op->handler;
+    }
     TAKE(op->out[1]);
 f_END:
     if (op->depth) {
