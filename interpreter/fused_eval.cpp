@@ -132,12 +132,19 @@ enum tight_end { teDONE, teFAILED, teSIGNAL, teTAKEN, teBUDGET };
 
 // The loop variable's next pass, as the head, for_increment and FORCHECK's test make it:
 // the limit and the step are read before the variable changes (either may be the loop
-// variable itself).
-[[gnu::always_inline]] inline bool tight_goes_on(const tight_pass &p)
+// variable itself). With `one`, the increment's commands and the body's index all read the
+// one variable, whose value `v` holds (and the loop keeps in a register).
+template <bool one> [[gnu::always_inline]] inline bool tight_goes_on(const tight_pass &p, double *v)
 {
     const double limit = *p.limit, step = *p.step;
-    p.to->value = p.from->value + step;
-    return for_goes_on(p.again->value, p.start, limit, step);
+    if (one) {
+        *v += step;
+        p.to->value = *v;
+    } else {
+        p.to->value = p.from->value + step;
+        *v = p.again->value;
+    }
+    return for_goes_on(*v, p.start, limit, step);
 }
 
 // A variable of a command, or the constant when there is no command: where a tight loop's
@@ -150,70 +157,92 @@ inline const double *value_of(const command *variable, const double *constant)
 // The passes of a FILL loop: STORE_ELEMENT1_VK or VV (`body`: the index variable's push,
 // the value's, the DOARRAY) as that operation does them, each followed by the pass. *at and
 // *value receive the last pass's index and value.
-template <bool variable_value>
+template <bool variable_value, bool one>
 [[gnu::always_inline]] inline tight_end fill_loop(const fused_op *body, const array *arr,
-                                                  const tight_pass &p, double *at, double *value)
+                                                  const tight_pass &pass, double *at, double *value)
 {
+    const tight_pass p = pass;
     const auto *index = static_cast<const symbol *>(body->cmd->symbol);
     const double *from = variable_value ? value_of(body->cmd->next, nullptr) : &body->constant;
-    auto *elements = static_cast<double *>(arr->elements);
+    auto *const elements = static_cast<double *>(arr->elements);
+    const int bound = arr->bounds[0];
+    double v = p.to->value, i, x;
+    tight_end end;
     for (;;) {
-        *at = index->value;
-        *value = *from;
+        i = one ? v : index->value;
+        x = *from;
         element_offset offset;
-        if (!offset.add(*at, arr->bounds[0]))
-            return teFAILED;
-        elements[offset.offset] = *value;
-        tight_end end;
+        if (!offset.add(i, bound)) {
+            end = teFAILED;
+            break;
+        }
+        elements[offset.offset] = x;
         if (!tight_way_back(p, &end))
-            return end;
-        if (!tight_goes_on(p))
-            return teDONE;
+            break;
+        if (!tight_goes_on<one>(p, &v)) {
+            end = teDONE;
+            break;
+        }
     }
+    *at = i;
+    *value = x;
+    return end;
 }
 
 // The passes of a SCAN loop: the branch BR_<type>_EK or EV (`body`) as that operation
 // makes it, while it takes the way `back` to the head, each followed by the pass. *at
 // receives the last pass's index.
-template <int type, bool variable_right>
+template <int type, bool variable_right, bool one>
 [[gnu::always_inline]] inline tight_end scan_loop(const fused_op *body, const array *arr, int back,
-                                                  const tight_pass &p, double *at)
+                                                  const tight_pass &pass, double *at)
 {
+    const tight_pass p = pass;
     const auto *index = static_cast<const symbol *>(body->cmd->symbol);
     const double *right = variable_right ? value_of(body->aux->next, nullptr) : &body->constant;
-    const auto *elements = static_cast<const double *>(arr->elements);
+    const auto *const elements = static_cast<const double *>(arr->elements);
+    const int bound = arr->bounds[0];
+    const bool going_back = back == 1;
+    double v = p.to->value, i;
+    tight_end end;
     for (;;) {
-        *at = index->value;
+        i = one ? v : index->value;
         element_offset offset;
-        if (!offset.add(*at, arr->bounds[0]))
-            return teFAILED;
-        if (holds(type, elements[offset.offset], *right) != (back == 1))
-            return teTAKEN;
-        tight_end end;
+        if (!offset.add(i, bound)) {
+            end = teFAILED;
+            break;
+        }
+        if (holds(type, elements[offset.offset], *right) != going_back) {
+            end = teTAKEN;
+            break;
+        }
         if (!tight_way_back(p, &end))
-            return end;
-        if (!tight_goes_on(p))
-            return teDONE;
+            break;
+        if (!tight_goes_on<one>(p, &v)) {
+            end = teDONE;
+            break;
+        }
     }
+    *at = i;
+    return end;
 }
 
-template <bool variable_right>
+template <bool variable_right, bool one>
 [[gnu::always_inline]] inline tight_end scan_any(const fused_op *body, const array *arr, int back,
                                                  const tight_pass &p, double *at)
 {
     switch ((body->kind - opBR_LT_S) / FUSED_BRANCH_FORMS) {
     case 0:
-        return scan_loop<cLT, variable_right>(body, arr, back, p, at);
+        return scan_loop<cLT, variable_right, one>(body, arr, back, p, at);
     case 1:
-        return scan_loop<cGT, variable_right>(body, arr, back, p, at);
+        return scan_loop<cGT, variable_right, one>(body, arr, back, p, at);
     case 2:
-        return scan_loop<cLE, variable_right>(body, arr, back, p, at);
+        return scan_loop<cLE, variable_right, one>(body, arr, back, p, at);
     case 3:
-        return scan_loop<cGE, variable_right>(body, arr, back, p, at);
+        return scan_loop<cGE, variable_right, one>(body, arr, back, p, at);
     case 4:
-        return scan_loop<cEQ, variable_right>(body, arr, back, p, at);
+        return scan_loop<cEQ, variable_right, one>(body, arr, back, p, at);
     default:
-        return scan_loop<cNE, variable_right>(body, arr, back, p, at);
+        return scan_loop<cNE, variable_right, one>(body, arr, back, p, at);
     }
 }
 
@@ -223,12 +252,19 @@ template <bool variable_right>
                                            const tight_pass &p, int back, double *at, double *value)
 {
     const fused_op *body = op->out[1].to;
-    if (op->loop == lpFILL)
-        return body->kind == opSTORE_ELEMENT1_VV ? fill_loop<true>(body, arr, p, at, value)
-                                                 : fill_loop<false>(body, arr, p, at, value);
+    const bool one = p.from == p.to && p.again == p.to && body->cmd->symbol == p.to;
+    if (op->loop == lpFILL) {
+        if (body->kind == opSTORE_ELEMENT1_VV)
+            return one ? fill_loop<true, true>(body, arr, p, at, value)
+                       : fill_loop<true, false>(body, arr, p, at, value);
+        return one ? fill_loop<false, true>(body, arr, p, at, value)
+                   : fill_loop<false, false>(body, arr, p, at, value);
+    }
     if ((body->kind - opBR_LT_S) % FUSED_BRANCH_FORMS == fmEV)
-        return scan_any<true>(body, arr, back, p, at);
-    return scan_any<false>(body, arr, back, p, at);
+        return one ? scan_any<true, true>(body, arr, back, p, at)
+                   : scan_any<true, false>(body, arr, back, p, at);
+    return one ? scan_any<false, true>(body, arr, back, p, at)
+               : scan_any<false, false>(body, arr, back, p, at);
 }
 
 // Whether the variable command `cmd` reads the loop variable.
