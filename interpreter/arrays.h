@@ -102,26 +102,22 @@ inline double *settled_number_element(const command *cmd, stackentry *last_index
     return static_cast<double *>(arr->elements) + at.offset;
 }
 
-// The element the `count` indices address (index[i] is the i-th from the last source index
-// on), under the conditions of settled_number_element but before the marker and the
-// indices are pushed; else null.
-inline double *settled_number_element_of(const command *cmd, const double *index, unsigned count)
+// Whether the `count` indices address an element (index[i] is the i-th from the last
+// source index on) under the conditions of settled_number_element, before the marker and
+// the indices are pushed: then *element is set to it. The fast paths branch on the answer
+// itself, not on a pointer tested again.
+[[gnu::always_inline]] inline bool find_settled_element(const command *cmd, const double *index,
+                                                        unsigned count, double **element)
 {
     const array *arr = settled_number_array(cmd, static_cast<int>(count));
     if (!arr)
-        return nullptr;
+        return false;
     element_offset at;
     for (unsigned i = 0; i < count; i++)
         if (!at.add(index[i], arr->bounds[i]))
-            return nullptr;
-    return static_cast<double *>(arr->elements) + at.offset;
-}
-
-// The element of a one-dimensional numeric array that a DOARRAY of a numeric kind addresses
-// with `index`, under the same conditions; else null.
-inline double *settled_number_element_at(const command *cmd, double index)
-{
-    return settled_number_element_of(cmd, &index, 1);
+            return false;
+    *element = static_cast<double *>(arr->elements) + at.offset;
+    return true;
 }
 
 array *create_array(char kind, int dimensions);

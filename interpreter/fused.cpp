@@ -16,6 +16,8 @@ namespace
 // The longest list of commands of a run, and the most operations of all runs together
 // (64 MB of them).
 constexpr int MAX_COMMANDS = 250;
+// The most ways left by the first walk that a run goes on to hold.
+constexpr int MAX_SEGMENTS = 16;
 constexpr std::size_t MAX_OPERATIONS = (std::size_t{64} << 20) / sizeof(fused_op);
 
 using op_kind = fused_kind;
@@ -167,7 +169,7 @@ bool binary_of(int type, op_kind *base)
 // other operation.
 bool branch_of(op_kind kind, op_kind *branch)
 {
-    if (!is_binary(kind) || kind < opLT_S || form_of(kind) >= FUSED_BRANCH_FORMS)
+    if (!is_binary(kind) || kind < opLT_S || form_of(kind) > fmLV)
         return false;
     const int comparison = (kind - opLT_S) / FUSED_BINARY_FORMS;
     *branch = static_cast<op_kind>(opBR_LT_S + comparison * FUSED_BRANCH_FORMS + form_of(kind));
@@ -261,7 +263,6 @@ class builder
     // Records the run from `start` on. Returns the number of commands it holds.
     int build(command *start)
     {
-        command *c = start;
         if (takes_two_numbers(start->type)) {
             // Reached with its operands on the value stack, which no jump in the run can
             // reproduce: the start is no entry of the run.
@@ -269,8 +270,33 @@ class builder
             set_depth(2);
             commands_++; // the operator and the return after it are worth a run
         }
+        walk(start);
+        // Then the ways that leave it for a push, each from there on with an empty stack,
+        // so that both ways of an IF stay in the run.
+        for (std::size_t i = 0; i < exits_.size() && segments_ < MAX_SEGMENTS; i++) {
+            const pending_exit e = exits_[i];
+            unsigned jumps = 0;
+            command *land = landing(e.target, &jumps);
+            if (!e.may_stay || total_ >= MAX_COMMANDS || !starts_run(land) || entries_.count(land))
+                continue;
+            depth_ = 0;
+            markers_ = 0;
+            done_ = false;
+            segments_++;
+            walk(land);
+        }
+        resolve_exits();
+        mark_tight_loops();
+        return commands_;
+    }
+
+  private:
+    // Records the operations from `c` on, with the stack as it is, until the run ends or
+    // goes on where it was built before.
+    void walk(command *c)
+    {
         for (;;) {
-            if (c == cmdhead || commands_ >= MAX_COMMANDS) {
+            if (c == cmdhead || total_ >= MAX_COMMANDS) {
                 end_at(c);
                 break;
             }
@@ -297,12 +323,16 @@ class builder
             }
             c = next;
             commands_++;
+            total_++;
         }
-        resolve_exits();
-        return commands_;
     }
 
-  private:
+    // A command the executor would start a run at.
+    static bool starts_run(const command *c)
+    {
+        return c->type == cPUSHDBL || c->type == cPUSHDBLSYM || c->type == cPUSHFREE;
+    }
+
     struct open_shortcut {
         std::size_t index;
         command *end;
@@ -317,7 +347,7 @@ class builder
     };
     fused_run &run_;
     unsigned depth_ = 0, markers_ = 0;
-    int commands_ = 0;
+    int commands_ = 0, total_ = 0, segments_ = 0;
     bool done_ = false; // the last operation transfers and the run holds nothing after it
     std::vector<open_shortcut> open_;
     // Where the run holds a command reached with an empty stack: its first operation.
@@ -427,6 +457,71 @@ class builder
         }
     }
 
+    // The FOR passes whose loops are tight (fused_loop): the body right after the pass is
+    // one element store followed by the jump back to the head, or one branch on an element
+    // with a way straight back to it. The head is the pass itself, or for a computed start
+    // the one operation before it that computes the start from variables and constants.
+    void mark_tight_loops()
+    {
+        fused_op *first = run_.ops.data(), *end = first + run_.ops.size();
+        for (fused_op *pass = first; pass != end; ++pass) {
+            const fused_op *head = loop_head(*pass, first);
+            if (!head || !pass->out[1].direct)
+                continue;
+            const fused_op *body = pass->out[1].to;
+            const bool store =
+                body->kind == opSTORE_ELEMENT1_VK || body->kind == opSTORE_ELEMENT1_VV;
+            if (store && body + 1 != end && body[1].kind == opJUMP && body[1].out[1].to == head)
+                pass->loop = lpFILL;
+            else if (is_element_branch(body->kind) &&
+                     (body->out[0].to == head || body->out[1].to == head))
+                pass->loop = lpSCAN;
+            else
+                continue;
+            pass->target = head;
+        }
+    }
+
+    static const fused_op *loop_head(const fused_op &pass, const fused_op *first)
+    {
+        switch (pass.kind) {
+        case opFOR_FOLDED_K:
+        case opFOR_FOLDED_V:
+            return &pass;
+        case opFOR_TAIL_KK:
+        case opFOR_TAIL_KV:
+        case opFOR_TAIL_VK:
+        case opFOR_TAIL_VV:
+            break;
+        default:
+            return nullptr;
+        }
+        if (&pass == first)
+            return nullptr;
+        const fused_op &start = (&pass)[-1];
+        switch (start.kind) {
+        case opLOADK:
+        case opLOADV:
+        case opADD_LK:
+        case opADD_LV:
+        case opSUB_LK:
+        case opSUB_LV:
+        case opMUL_LK:
+        case opMUL_LV:
+            return start.depth == 0 && taker(start)->next == pass.cmd ? &start : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+
+    static bool is_element_branch(op_kind kind)
+    {
+        if (kind < opBR_LT_S || kind > opBR_NE_EV)
+            return false;
+        const int form = (kind - opBR_LT_S) % FUSED_BRANCH_FORMS;
+        return form == fmEK || form == fmEV;
+    }
+
     bool top_is_value() const { return depth_ > 0 && !(markers_ & bit(depth_ - 1)); }
 
     bool has_values(unsigned n) const
@@ -476,8 +571,44 @@ class builder
         if (depth_ != 0 || run_.ops.empty())
             return false;
         const fused_op &last = run_.ops.back();
-        return last.kind == opSTORE && last.cmd->next == c && c->name && last.cmd->name &&
-               std::strcmp(c->name, last.cmd->name) == 0;
+        const bool computed = last.kind >= opSTORE_K && last.kind <= opSTORE_MUL_LV;
+        const command *store = last.kind == opSTORE ? last.cmd : computed ? last.aux : nullptr;
+        return store && store->next == c && c->name && store->name &&
+               std::strcmp(c->name, store->name) == 0;
+    }
+
+    // The store of the constant or variable that `value` loads, or of the value that the
+    // sum, difference or product `value` computes with both of its operands folded in.
+    static bool computed_store(const fused_op &value, op_kind *kind)
+    {
+        switch (value.kind) {
+        case opLOADK:
+            *kind = opSTORE_K;
+            return true;
+        case opLOADV:
+            *kind = opSTORE_V;
+            return true;
+        case opADD_LK:
+            *kind = opSTORE_ADD_LK;
+            return true;
+        case opADD_LV:
+            *kind = opSTORE_ADD_LV;
+            return true;
+        case opSUB_LK:
+            *kind = opSTORE_SUB_LK;
+            return true;
+        case opSUB_LV:
+            *kind = opSTORE_SUB_LV;
+            return true;
+        case opMUL_LK:
+            *kind = opSTORE_MUL_LK;
+            return true;
+        case opMUL_LV:
+            *kind = opSTORE_MUL_LV;
+            return true;
+        default:
+            return false;
+        }
     }
 
     void push_value(command *c, bool is_constant)
@@ -509,11 +640,27 @@ class builder
                 left->constant = push->constant;
                 run_.ops.pop_back();
             }
-        } else {
+        } else if (!product_taken(c, base)) {
             fused_op &op = emit(base, c);
             op.slot = static_cast<unsigned char>(depth_ - 2);
         }
         set_depth(depth_ - 1);
+    }
+
+    // An addition or subtraction `c` of the S form right after a product of a pushed
+    // variable and a constant or variable (MUL_PK, MUL_PV) becomes part of it: the
+    // accumulator is its left operand, never spilled.
+    bool product_taken(const command *c, op_kind base)
+    {
+        if ((base != opADD_S && base != opSUB_S) || run_.ops.empty())
+            return false;
+        fused_op &product = run_.ops.back();
+        if ((product.kind != opMUL_PK && product.kind != opMUL_PV) || taker(product)->next != c)
+            return false;
+        const bool constant = product.kind == opMUL_PK;
+        product.kind = base == opADD_S ? (constant ? opMADD_PK : opMADD_PV)
+                                       : (constant ? opMSUB_PK : opMSUB_PV);
+        return true;
     }
 
     // The store leaves `depth` entries: the new top is reloaded when it is a value.
@@ -542,8 +689,12 @@ class builder
         if (!n)
             return false;
         fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+        op_kind computed;
         if (n == 1 && last && last->kind == opLOADV && last->cmd->next == c) {
             last->kind = opELEMENT1V;
+        } else if (n == 1 && last && computed_index(*last, &computed) && taker(*last)->next == c) {
+            last->kind = computed;
+            last->aux = c;
         } else {
             fused_op &op = emit(n == 1 ? opELEMENT1 : opELEMENT, c);
             op.count = static_cast<unsigned char>(n);
@@ -552,6 +703,28 @@ class builder
         set_depth(depth_ - n);
         markers_ &= ~bit(depth_ - 1);
         return true;
+    }
+
+    // The element read at an index that the sum or difference `index` computes, with both
+    // of its operands folded in.
+    static bool computed_index(const fused_op &index, op_kind *kind)
+    {
+        switch (index.kind) {
+        case opADD_LK:
+            *kind = opELEMENT1_ADD_LK;
+            return true;
+        case opADD_LV:
+            *kind = opELEMENT1_ADD_LV;
+            return true;
+        case opSUB_LK:
+            *kind = opELEMENT1_SUB_LK;
+            return true;
+        case opSUB_LV:
+            *kind = opELEMENT1_SUB_LV;
+            return true;
+        default:
+            return false;
+        }
     }
 
     bool element_store(command *c)
@@ -593,7 +766,7 @@ class builder
         fused_op *op;
         if (last && depth_ == 1 && branch_of(last->kind, &branch) && taker(*last)->next == c) {
             last->kind = branch;
-            op = last;
+            op = branch_on_element(*last);
         } else {
             op = &emit(opDECIDE, c);
         }
@@ -606,6 +779,27 @@ class builder
             return nullptr;
         }
         return if_true;
+    }
+
+    // A branch of the form K or V whose left operand is an element read at a variable's
+    // index right before (ELEMENT1V) takes the read in (the form EK or EV). Returns the
+    // branch.
+    fused_op *branch_on_element(fused_op &branch)
+    {
+        const std::size_t n = run_.ops.size();
+        const fused_form form =
+            static_cast<fused_form>((branch.kind - opBR_LT_S) % FUSED_BRANCH_FORMS);
+        if (n < 2 || (form != fmK && form != fmV))
+            return &branch;
+        fused_op &read = run_.ops[n - 2];
+        if (read.kind != opELEMENT1V || read.cmd->next->next != branch.cmd)
+            return &branch;
+        const int with_element = form == fmK ? fmEK : fmEV;
+        read.kind = static_cast<op_kind>(static_cast<int>(branch.kind) - form + with_element);
+        read.aux = read.cmd->next;
+        read.constant = branch.constant;
+        run_.ops.pop_back();
+        return &run_.ops.back();
     }
 
     // A QGOTO with nothing on the stack: the jump, after which the run goes on at its
@@ -643,52 +837,80 @@ class builder
         return decision->next->next;
     }
 
-    // A head of a constant start, a constant or variable limit and a constant step right
-    // before `skip` becomes part of the pass (FOR_FOLDED).
-    bool fold_for_head(command *skip)
+    // The step of a FOR head pushed right before `skip`: a constant or a variable, or a
+    // constant negated (a step of -1). Returns how many operations it takes at the end of
+    // the run (0: none of these); *push is the push, *constant the step's value.
+    std::size_t step_before(const command *skip, const fused_op **push, double *constant) const
     {
         const std::size_t n = run_.ops.size();
-        if (n < 3)
+        if (n < 1)
+            return 0;
+        const fused_op &last = run_.ops[n - 1];
+        if ((last.kind == opPUSHK || last.kind == opPUSHV) && last.cmd->next == skip) {
+            *push = &last;
+            *constant = last.constant;
+            return 1;
+        }
+        if (n < 2 || last.kind != opNEG || last.cmd->next != skip)
+            return 0;
+        const fused_op &negated = run_.ops[n - 2];
+        if (negated.kind != opPUSHK || negated.cmd->next != last.cmd)
+            return 0;
+        *push = &negated;
+        *constant = -negated.constant;
+        return 2;
+    }
+
+    // A head of a constant start, a constant or variable limit and a constant step right
+    // before `skip` becomes part of the pass (FOR_FOLDED_K, FOR_FOLDED_V).
+    bool fold_for_head(command *skip)
+    {
+        const fused_op *step;
+        double step_value;
+        const std::size_t taken = step_before(skip, &step, &step_value), n = run_.ops.size();
+        if (!taken || step->kind != opPUSHK || n < taken + 2)
             return false;
-        const fused_op &start = run_.ops[n - 3], &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
+        const fused_op &start = run_.ops[n - taken - 2], &limit = run_.ops[n - taken - 1];
         if (start.kind != opLOADK || start.depth != 0 ||
-            (limit.kind != opPUSHK && limit.kind != opPUSHV) || step.kind != opPUSHK ||
-            start.cmd->next != limit.cmd || limit.cmd->next != step.cmd || step.cmd->next != skip)
+            (limit.kind != opPUSHK && limit.kind != opPUSHV) || start.cmd->next != limit.cmd ||
+            limit.cmd->next != step->cmd)
             return false;
         fused_op pass = start;
-        pass.kind = opFOR_FOLDED;
+        pass.kind = limit.kind == opPUSHV ? opFOR_FOLDED_V : opFOR_FOLDED_K;
         pass.start = start.constant;
-        pass.constant = step.constant;
+        pass.constant = step_value;
         pass.limit = limit.constant;
         pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
         pass.skip = skip;
-        run_.ops.resize(n - 3);
+        run_.ops.resize(n - taken - 2);
         run_.ops.push_back(pass);
         return true;
     }
 
-    // A limit and a step, each a constant or a variable, pushed right before `skip` on a
-    // computed start become part of the pass (FOR_TAIL).
+    // A limit and a step, each a constant or a variable (the step maybe a constant
+    // negated), pushed right before `skip` on a computed start become part of the pass
+    // (FOR_TAIL_KK … FOR_TAIL_VV).
     bool fold_for_tail(command *skip)
     {
-        const std::size_t n = run_.ops.size();
-        if (n < 2)
+        const fused_op *step;
+        double step_value;
+        const std::size_t taken = step_before(skip, &step, &step_value), n = run_.ops.size();
+        if (!taken || n < taken + 1)
             return false;
-        const fused_op &limit = run_.ops[n - 2], &step = run_.ops[n - 1];
-        const auto pushed = [](const fused_op &op) {
-            return op.kind == opPUSHK || op.kind == opPUSHV;
-        };
-        if (!pushed(limit) || !pushed(step) || limit.depth != 1 || limit.markers ||
-            limit.cmd->next != step.cmd || step.cmd->next != skip)
+        const fused_op &limit = run_.ops[n - taken - 1];
+        if ((limit.kind != opPUSHK && limit.kind != opPUSHV) || limit.depth != 1 || limit.markers ||
+            limit.cmd->next != step->cmd)
             return false;
         fused_op pass = limit;
-        pass.kind = opFOR_TAIL;
+        const bool limit_variable = limit.kind == opPUSHV, step_variable = step->kind == opPUSHV;
+        pass.kind = limit_variable ? (step_variable ? opFOR_TAIL_VV : opFOR_TAIL_VK)
+                                   : (step_variable ? opFOR_TAIL_KV : opFOR_TAIL_KK);
         pass.limit = limit.constant;
-        pass.limit_var = limit.kind == opPUSHV ? limit.cmd : nullptr;
-        pass.constant = step.constant;
-        pass.step_var = step.kind == opPUSHV ? step.cmd : nullptr;
+        pass.limit_var = limit_variable ? limit.cmd : nullptr;
+        pass.constant = step_value;
+        pass.step_var = step_variable ? step->cmd : nullptr;
         pass.skip = skip;
-        run_.ops.resize(n - 2);
+        run_.ops.resize(n - taken - 1);
         run_.ops.push_back(pass);
         return true;
     }
@@ -723,8 +945,14 @@ class builder
             push_value(c, false);
             break;
         case cPUSHFREE:
-            if (top_is_value())
-                emit(opSPILL, c).slot = static_cast<unsigned char>(depth_ - 1);
+            if (top_is_value()) {
+                fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+                if (last && last->kind == opLOADV && last->cmd->next == c)
+                    last->kind = opLOADV_SPILL;
+                else
+                    last = &emit(opSPILL, c);
+                last->slot = static_cast<unsigned char>(depth_ - 1);
+            }
             set_depth(depth_ + 1);
             markers_ |= bit(depth_ - 1);
             break;
@@ -767,6 +995,15 @@ class builder
         case cPOPDBLSYM: {
             if (!has_values(1))
                 return nullptr;
+            fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();
+            op_kind stored;
+            if (depth_ == 1 && last && last->depth == 0 && computed_store(*last, &stored) &&
+                taker(*last)->next == c) {
+                last->kind = stored;
+                last->aux = c;
+                after_store(*last, 0);
+                break;
+            }
             fused_op &op = emit(opSTORE, c);
             after_store(op, depth_ - 1);
             break;

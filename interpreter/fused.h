@@ -46,25 +46,38 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
     X(GE) X(EQ) X(NE)
 // clang-format on
 // The comparisons that branch at once when a DECIDE takes their result, in the forms S, K,
-// V, LK and LV.
+// V, LK and LV, and with an element of a one-dimensional array read at a variable's index
+// as the left operand, the right one a constant or a variable (EK, EV).
 #define FUSED_BRANCH_OPS(X) X(LT) X(GT) X(LE) X(GE) X(EQ) X(NE)
 // Operations on the accumulator alone: the operators, and the pure functions of one
 // argument (pfINT … in operations.h).
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT)
 #define FUSED_PURE_OPS(X) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
-// marker, element reads and stores, stores into variables, the shortcuts of AND and OR,
-// DECIDE, the end of a run, the ends at a planned call (its arguments taken from the run,
-// see enter_call) and at a subroutine's exit (the value returned in the accumulator, or 0
-// from a numeric subroutine's end), and
-// the pass of a FOR loop; and the start of a run at an arithmetic operator, whose two operands
-// come from the value stack (after a call returned the right one).
+// marker (after a variable's load: LOADV_SPILL), element reads (ELEMENT1_ADD_LK …: at an
+// index that a sum or difference of a variable and a constant or variable computes) and
+// stores, stores into variables (STORE_K, STORE_V: of a constant or a variable;
+// STORE_ADD_LK …: of a sum, difference or product of a variable and a constant or
+// variable; each from an empty stack), a product added to or taken from the accumulator
+// (MADD_PK …: a product of a pushed variable and a constant or variable), the shortcuts of
+// AND and OR, DECIDE, the end of a run, the ends at a planned call (its arguments taken
+// from the run, see enter_call) and at a subroutine's exit (the value returned in the
+// accumulator, or 0 from a numeric subroutine's end), the start of a run at an arithmetic
+// operator whose two operands come from the value stack (TAKE_TWO: after a call returned
+// the right one), and the pass of a FOR loop: with the head on the stack (FOR_PASS), with
+// a constant start and step and a constant or variable limit folded in (FOR_FOLDED_K,
+// FOR_FOLDED_V), or with a computed start and the limit and the step, each a constant or
+// a variable, folded in (FOR_TAIL_KK … FOR_TAIL_VV).
 // clang-format off
 #define FUSED_OTHER_OPS(X)                                                                         \
-    X(TAKE_TWO) X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(ELEMENT) X(ELEMENT1) X(ELEMENT1V) X(STORE)      \
+    X(TAKE_TWO) X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL) X(ELEMENT)            \
+    X(ELEMENT1) X(ELEMENT1V) X(ELEMENT1_ADD_LK) X(ELEMENT1_ADD_LV) X(ELEMENT1_SUB_LK)             \
+    X(ELEMENT1_SUB_LV) X(STORE) X(STORE_K) X(STORE_V) X(STORE_ADD_LK) X(STORE_ADD_LV)             \
+    X(STORE_SUB_LK) X(STORE_SUB_LV) X(STORE_MUL_LK) X(STORE_MUL_LV)                               \
     X(STORE_ELEMENT) X(STORE_ELEMENT1) X(STORE_ELEMENT1K) X(STORE_ELEMENT1V)                       \
-    X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END)    \
-    X(CALL) X(RETURN) X(FOR_PASS) X(FOR_FOLDED) X(FOR_TAIL)
+    X(STORE_ELEMENT1_VK) X(STORE_ELEMENT1_VV) X(MADD_PK) X(MADD_PV) X(MSUB_PK) X(MSUB_PV)          \
+    X(SHORT_AND) X(SHORT_OR) X(DECIDE) X(JUMP) X(END) X(CALL) X(RETURN) X(FOR_PASS)                \
+    X(FOR_FOLDED_K) X(FOR_FOLDED_V) X(FOR_TAIL_KK) X(FOR_TAIL_KV) X(FOR_TAIL_VK) X(FOR_TAIL_VV)
 // clang-format on
 
 enum fused_kind : unsigned char {
@@ -74,7 +87,8 @@ enum fused_kind : unsigned char {
     FUSED_BINARY_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_FORMS(name)                                                                          \
-    opBR_##name##_S, opBR_##name##_K, opBR_##name##_V, opBR_##name##_LK, opBR_##name##_LV,
+    opBR_##name##_S, opBR_##name##_K, opBR_##name##_V, opBR_##name##_LK, opBR_##name##_LV,         \
+        opBR_##name##_EK, opBR_##name##_EV,
         FUSED_BRANCH_OPS(FUSED_FORMS)
 #undef FUSED_FORMS
 #define FUSED_KIND(name) op##name,
@@ -83,11 +97,18 @@ enum fused_kind : unsigned char {
                 NUM_FUSED_KINDS
 };
 
-// The forms of a binary operation and of a branch, as offsets from its S form.
-enum fused_form : unsigned char { fmS, fmK, fmV, fmLK, fmLV, fmPK, fmPV };
-constexpr int FUSED_BINARY_FORMS = 7, FUSED_BRANCH_FORMS = 5;
+// The forms of a binary operation and of a branch, as offsets from its S form: a branch
+// has the first five forms of an operation, and the forms EK and EV in place of PK and PV.
+enum fused_form : unsigned char { fmS, fmK, fmV, fmLK, fmLV, fmPK, fmPV, fmEK = 5, fmEV };
+constexpr int FUSED_BINARY_FORMS = 7, FUSED_BRANCH_FORMS = 7;
 
 struct fused_op;
+
+// A FOR pass whose loop is a tight one: the body one operation that stores an element
+// (FILL) or branches on one (SCAN), going straight back to the head, which reads nothing
+// that the body changes. Its later passes then run as one loop inside the pass (see
+// run_fused), counting their GOTOs against the fuzz driver's jump budget.
+enum fused_loop : unsigned char { lpNONE, lpFILL, lpSCAN };
 
 // Where a transfer (a branch, a jump, a FOR pass) goes: on in the same run, or out of it.
 struct fused_exit {
@@ -107,7 +128,9 @@ struct fused_op {
     // The operation's first command: a folded operand's push, else its own command.
     command *cmd;
     // The end's: the command after the run; a FOR pass's: the loop variable's first
-    // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`.
+    // PUSHDBLSYM in the increment, then its POPDBLSYM and second PUSHDBLSYM in `more`; an
+    // element read's with a computed index and a branch on an element's: the DOARRAY; a
+    // store's of a computed value: the POPDBLSYM.
     command *aux;
     command *more[2];
     // A FOR pass with its head folded in: a constant start and step (in `constant`), a
@@ -115,7 +138,8 @@ struct fused_op {
     // folded in (the start computed before it), the step may be a variable's too.
     double start, limit;
     command *limit_var, *step_var, *skip;
-    // A taken shortcut goes on here (after its AND or OR).
+    // A taken shortcut goes on here (after its AND or OR); a tight loop's pass: the
+    // operation its head starts with.
     const fused_op *target;
     // A CALL's subroutine: its `aux` (a QCALL) has the marker and the arguments on top.
     call_plan *plan;
@@ -129,6 +153,7 @@ struct fused_op {
     unsigned char count; // indices of an element
     bool reload;         // after a store: the new top comes back from `slot`
     fused_kind kind;
+    fused_loop loop;       // a FOR pass's: whether its loop is a tight one
     unsigned count_target; // while building: the index of `target`
 };
 
