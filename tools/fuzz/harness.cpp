@@ -25,6 +25,7 @@
 #include "frontend/buffers.h"
 #include "frontend/frontend.h"
 #include "interpreter/diagnostics.h"
+#include "interpreter/symbols.h"
 #include "interpreter/executor.h"
 #include "interpreter/reset.h"
 #include "interpreter/startup.h"
@@ -294,6 +295,9 @@ bool compile(const std::uint8_t *data, std::size_t size)
     reset_interpreter();
     // Blocks of up to 64 MB: a string of gigabytes would exhaust the fuzzer's memory limit.
     allocation_limit = std::size_t{64} << 20;
+    // A recursion that grows a string argument holds a copy at every level: at the usual
+    // ceiling of two million levels that is quadratic memory, far past the fuzzer's limit.
+    max_call_depth = 1000;
     infolevel = eWARNING;
     std::snprintf(library_path, sizeof library_path, "%s", "");
     is_bound = 0;
