@@ -24,6 +24,7 @@
 #include "interpreter/names.h"
 #include "interpreter/stack.h"
 #include "interpreter/symbols.h"
+#include "io/print.h"
 
 namespace
 {
@@ -333,9 +334,11 @@ namespace
 {
 // What PUSHSTRSYM may do without a copy (kept in its `args`): not decided yet, nothing,
 // lend the block to `v$ = ...`, push the length for `len(v$)`, push the result of a
-// function of v$ and constants or variables, such as `mid$(v$, i, 1)`, or push the
-// comparison of such a substring with a constant or a variable.
-constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3, spFUNCTION = 4, spCOMPARE = 5;
+// function of v$ and constants or variables, such as `mid$(v$, i, 1)`, push the
+// comparison of such a substring with a constant or a variable, or write v$ for the PRINT
+// of one string that follows.
+constexpr int spUNDECIDED = 0, spCOPY = 1, spLEND = 2, spLENGTH = 3, spFUNCTION = 4, spCOMPARE = 5,
+              spPRINT = 6;
 
 // Commands looked at after a PUSHSTRSYM for the end of its statement.
 constexpr int LEND_SCAN_LIMIT = 64;
@@ -523,6 +526,8 @@ bool keeps_apart(const command *c, const command *variable)
     const command *next = cmd->next;
     if (next->type == cFUNCTION && next->args == fLEN)
         return spLENGTH;
+    if (next->type == cPRINT && next->tag == 's')
+        return spPRINT;
     // v$ is the first argument when the function pops exactly v$ and the pushes after it.
     int pushes = 0;
     const command *last = next;
@@ -565,6 +570,12 @@ bool push_string_variable(command *cmd, symbol *sym)
     if (kind == spLENGTH) {
         push_number(static_cast<double>(symbol_length(sym)));
         current = current->next; // the executor then steps over the FUNCTION
+        return true;
+    }
+    if (kind == spPRINT) {
+        // The PRINT writes the text where it is, and reports what goes wrong as its own.
+        current = current->next; // the executor then steps over it
+        print_text(sym->pointer ? static_cast<const char *>(sym->pointer) : "", symbol_length(sym));
         return true;
     }
     if (kind != spLEND)

@@ -385,6 +385,14 @@ void print(command *cmd)
     }
 }
 
+void print_text(const char *text, std::size_t length)
+{
+    if (!checkstream())
+        return;
+    write_selected(text, length);
+    last_printed = 's';
+}
+
 void onestring(const char *text)
 {
     if (!checkstream())

@@ -19,6 +19,8 @@ void create_myread(char kind, int line_input);
 char *replace(char *text);
 
 void print(command *cmd);
+// What PRINT of a string does with the text of `length` bytes, taken from where it is.
+void print_text(const char *text, std::size_t length);
 void myread(command *cmd);
 void onestring(command *cmd);
 void chkprompt(command *cmd);

@@ -252,7 +252,7 @@ void read_failed(FILE *file)
             set_stream_error(seCANTREAD, "could not read stream %d: %s", n, my_strerror(err));
 }
 
-bool write_selected(const char *text)
+bool write_selected(const char *text, std::size_t length)
 {
     const bool terminal = currstr == STDIO_STREAM || currstr == -STDIO_STREAM;
     FILE *out = terminal ? stdout : coutstr;
@@ -260,7 +260,12 @@ bool write_selected(const char *text)
         return false;
     if (terminal)
         note_terminal_output();
-    return write_checked(out, terminal ? STDIO_STREAM : -currstr, text, std::strlen(text));
+    return write_checked(out, terminal ? STDIO_STREAM : -currstr, text, length);
+}
+
+bool write_selected(const char *text)
+{
+    return write_selected(text, std::strlen(text));
 }
 
 // cPUSHSTREAM (args 1 input, 0 output), created after the stream number's code.

@@ -49,6 +49,7 @@ void myswitch(int stream);
 // Writes text to the selected output stream; reports a write failure once. Returns false
 // when the text could not be written.
 bool write_selected(const char *text);
+bool write_selected(const char *text, std::size_t length);
 // Writes to a given file, reporting a failure with the stream number (1234 for the
 // terminal).
 bool write_checked(FILE *file, int stream, const char *text, std::size_t length);
