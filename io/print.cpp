@@ -195,7 +195,8 @@ bool has_dropped_bytes(const unsigned char *p, std::size_t n)
 // LINE INPUT from a stream that is not the terminal: what onechar and read_item do byte
 // by byte, on the bytes in stdio's buffer a run at a time (glibc's FILE layout, as getc
 // itself reads it). Only an empty buffer goes through getc_retrying, which refills it.
-void read_file_line(char *item)
+// Returns the length of the line read.
+std::size_t read_file_line(char *item)
 {
     std::size_t length = 0;
     if (checkstream()) {
@@ -244,17 +245,16 @@ void read_file_line(char *item)
         }
     }
     item[length] = '\0';
+    return length;
 }
 
 // Reads one item into `item`: for INPUT a word (up to a blank or tab), for LINE INPUT the
 // rest of the line. The blanks after a word are skipped, and so is the end of the line
-// when only blanks are left on it.
-void read_item(char *item, bool line_input)
+// when only blanks are left on it. Returns the length of the item.
+std::size_t read_item(char *item, bool line_input)
 {
-    if (line_input && !terminal_selected() && fast_paths()) {
-        read_file_line(item);
-        return;
-    }
+    if (line_input && !terminal_selected() && fast_paths())
+        return read_file_line(item);
     std::size_t length = 0;
     int c = onechar(true);
     if (!line_input)
@@ -278,6 +278,7 @@ void read_item(char *item, bool line_input)
         if (c != 0)
             backchar(c);
     }
+    return length;
 }
 
 void print_number(double v)
@@ -427,9 +428,9 @@ void init_print()
 void myread(command *cmd)
 {
     static char item[LINEBUFFER_SIZE];
-    read_item(item, cmd->args != 0);
+    const std::size_t length = read_item(item, cmd->args != 0);
     if (cmd->tag == 's') {
-        push_string(item);
+        push_string(item, length);
         return;
     }
     double value = 0;

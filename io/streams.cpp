@@ -224,8 +224,11 @@ bool write_checked(FILE *file, int stream, const char *text, std::size_t length)
 {
     if (length == 0)
         return true;
-    // Only the interpreter thread uses these files, so stdio's locking can be skipped.
-    if (fwrite_unlocked(text, 1, length, file) == length && !ferror_unlocked(file))
+    // Only the interpreter thread uses these files, so stdio's locking can be skipped. One
+    // byte (a newline, a separator) goes into the buffer without fwrite's bookkeeping.
+    const bool written = length == 1 ? putc_unlocked(static_cast<unsigned char>(*text), file) != EOF
+                                     : fwrite_unlocked(text, 1, length, file) == length;
+    if (written && !ferror_unlocked(file))
         return true;
     const int err = errno ? errno : EIO;
     std::clearerr(file);
@@ -426,6 +429,13 @@ void testeof(command *)
         return;
     }
     FILE *file = streams[n];
+#ifdef __GLIBC__
+    // Bytes still in stdio's buffer: not at the end, and no byte to read and put back.
+    if (file->_IO_read_ptr < file->_IO_read_end) {
+        push_number(0);
+        return;
+    }
+#endif
     errno = 0;
     const int c = std::getc(file);
     if (c == EOF) {

@@ -1,8 +1,9 @@
-# Profile-guided optimization of the interpreter. The first build of a tree builds an
-# instrumented tov in a tree of its own (pgo/build), runs the benchmark workloads with it,
-# and compiles the core and tov from the profile this leaves in pgo/data. Later builds
-# reuse the profile: a function edited since is compiled without it (its counts no longer
-# match), so an incremental build costs what it did; remove pgo/ to train again.
+# Profile-guided optimization of the interpreter. An instrumented tov is built in a tree of
+# its own (pgo/build) and run on the benchmark workloads; the core and tov are compiled from
+# the profile this leaves in pgo/data. The instrumented tree is brought up to date on every
+# build and the training runs again whenever its tov changed, before anything of the core
+# compiles: what a build compiles always matches the profile (GCC refuses a function whose
+# profile no longer fits it), and what it does not compile keeps the code it has.
 #
 # On for GCC release builds without sanitizers or fuzzing; -DTOV_PGO=OFF turns it off.
 
@@ -22,7 +23,7 @@ if(TOV_PGO)
   # instrumented code misleads GCC's buffer-size warnings, which the real build keeps.
   set(tov_pgo_generate
       "-fprofile-generate=${tov_pgo_data} -fprofile-update=atomic -fprofile-prefix-path=${tov_pgo_root}/build -Wno-stringop-overflow")
-  ExternalProject_Add(tov_pgo_training
+  ExternalProject_Add(tov_pgo_build
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${tov_pgo_root}/build
     STAMP_DIR ${tov_pgo_root}/stamp
@@ -32,12 +33,22 @@ if(TOV_PGO)
                -DCMAKE_CXX_FLAGS=${tov_pgo_generate}
                -DCMAKE_EXE_LINKER_FLAGS=-fprofile-generate
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target tov
-    INSTALL_COMMAND ${CMAKE_COMMAND} -DTOV=<BINARY_DIR>/tov -DSOURCE=${CMAKE_SOURCE_DIR}
-                    -DDATA=${tov_pgo_data} -P ${CMAKE_SOURCE_DIR}/tools/pgo/train.cmake
-    USES_TERMINAL_BUILD ON
-    USES_TERMINAL_INSTALL ON)
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${tov_pgo_root}/build/tov
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+  add_custom_command(OUTPUT ${tov_pgo_root}/trained
+    COMMAND ${CMAKE_COMMAND} -DTOV=${tov_pgo_root}/build/tov -DSOURCE=${CMAKE_SOURCE_DIR}
+            -DDATA=${tov_pgo_data} -P ${CMAKE_SOURCE_DIR}/tools/pgo/train.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${tov_pgo_root}/trained
+    DEPENDS ${tov_pgo_root}/build/tov ${CMAKE_SOURCE_DIR}/tools/pgo/train.cmake
+            ${CMAKE_SOURCE_DIR}/tools/pgo/lines.tov
+    COMMENT "Training the interpreter's profile"
+    USES_TERMINAL)
+  add_custom_target(tov_pgo_training DEPENDS ${tov_pgo_root}/trained)
+  add_dependencies(tov_pgo_training tov_pgo_build)
   set(tov_pgo_use -fprofile-use=${tov_pgo_data} -fprofile-partial-training
-      -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile -Wno-coverage-mismatch)
+      -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile)
 endif()
 
 # Compiles `target` from the profile, once the training has left it.
