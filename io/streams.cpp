@@ -160,15 +160,8 @@ void sync_streams()
     std::fflush(nullptr);
 }
 
-int stream_number(double value)
+bool report_bad_stream(int n, int code)
 {
-    return to_int(value);
-}
-
-bool badstream(int n, int code)
-{
-    if (n == STDIO_STREAM || (n >= FIRST_STREAM && n <= LAST_STREAM))
-        return false;
     char text[100];
     std::snprintf(text, sizeof text, "invalid stream: %d (can handle only streams from %d to %d)",
                   n, FIRST_STREAM, LAST_STREAM);
@@ -179,45 +172,13 @@ bool badstream(int n, int code)
     return true;
 }
 
-void myswitch(int stream)
+bool report_unusable_stream()
 {
-    currstr = stream;
-    if (stream == STDIO_STREAM || stream == -STDIO_STREAM) {
-        cinstr = stdin;
-        coutstr = stdout;
-        return;
-    }
-    const int n = stream < 0 ? -stream : stream;
-    if (badstream(n, 0))
-        return;
-    if (stream > 0) {
-        cinstr = streams[n];
-        coutstr = nullptr;
-    } else {
-        coutstr = streams[n];
-        cinstr = nullptr;
-    }
-}
-
-bool checkstream()
-{
-    if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM)
-        return true;
-    if (currstr > 0) {
-        if (currstr > LAST_STREAM || stream_modes[currstr] != smREAD) {
-            errorf(eERROR, "stream %d not open for reading", currstr);
-            return false;
-        }
-        cinstr = streams[currstr];
-        return true;
-    }
-    const int n = -currstr;
-    if (n > LAST_STREAM || stream_modes[n] != smWRITE) {
-        errorf(eERROR, "stream %d not open for writing or printing", n);
-        return false;
-    }
-    coutstr = streams[n];
-    return true;
+    if (currstr > 0)
+        errorf(eERROR, "stream %d not open for reading", currstr);
+    else
+        errorf(eERROR, "stream %d not open for writing or printing", -currstr);
+    return false;
 }
 
 bool write_checked(FILE *file, int stream, const char *text, std::size_t length)

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "interpreter/operations.h"
+
 struct command;
 
 constexpr int STDIO_STREAM = 1234;
@@ -36,16 +38,61 @@ void flush_streams();
 void sync_streams();
 
 // Converts a number to a stream number: truncated toward zero, clamped to the int range.
-int stream_number(double value);
+inline int stream_number(double value)
+{
+    return to_int(value);
+}
+// Reports that n is no valid stream number (see badstream); returns true.
+bool report_bad_stream(int n, int code);
 // Whether n is not a valid stream number; with a code the text goes to errorstring and the
 // code to errorcode, without one (code 0) the text is reported at the error level.
-bool badstream(int n, int code);
+inline bool badstream(int n, int code)
+{
+    if (n == STDIO_STREAM || (n >= FIRST_STREAM && n <= LAST_STREAM))
+        return false;
+    return report_bad_stream(n, code);
+}
 
+// Reports that the selected stream cannot be read or written; returns false.
+bool report_unusable_stream();
 // Whether the selected stream may be read (input selection) or written (output selection);
 // reports the error otherwise.
-bool checkstream();
+inline bool checkstream()
+{
+    if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM)
+        return true;
+    if (currstr > 0) {
+        if (currstr > LAST_STREAM || stream_modes[currstr] != smREAD)
+            return report_unusable_stream();
+        cinstr = streams[currstr];
+        return true;
+    }
+    const int n = -currstr;
+    if (n > LAST_STREAM || stream_modes[n] != smWRITE)
+        return report_unusable_stream();
+    coutstr = streams[n];
+    return true;
+}
 // Selects a stream: sets currstr, cinstr and coutstr.
-void myswitch(int stream);
+inline void myswitch(int stream)
+{
+    currstr = stream;
+    if (stream == STDIO_STREAM || stream == -STDIO_STREAM) {
+        cinstr = stdin;
+        coutstr = stdout;
+        return;
+    }
+    const int n = stream < 0 ? -stream : stream;
+    if (badstream(n, 0))
+        return;
+    if (stream > 0) {
+        cinstr = streams[n];
+        coutstr = nullptr;
+    } else {
+        coutstr = streams[n];
+        cinstr = nullptr;
+    }
+}
 // Writes text to the selected output stream; reports a write failure once. Returns false
 // when the text could not be written.
 bool write_selected(const char *text);
