@@ -62,6 +62,8 @@ int first_free_stream()
     return 0;
 }
 
+constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
+
 // Opens the file, refusing directories (stdio opens them for reading, and every read
 // then fails). Sets errno on failure.
 FILE *open_file(const char *name, const char *mode)
@@ -78,6 +80,10 @@ FILE *open_file(const char *name, const char *mode)
         errno = EISDIR;
         return nullptr;
     }
+    // A regular file is read and written in blocks of 64 KB, not stdio's 4 KB: a file
+    // copied line by line then makes a sixteenth of the system calls.
+    if (S_ISREG(info.st_mode))
+        std::setvbuf(file, nullptr, _IOFBF, FILE_BUFFER_SIZE);
     return file;
 }
 
