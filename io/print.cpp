@@ -20,6 +20,7 @@
 #include "interpreter/diagnostics.h"
 #include "interpreter/executor.h"
 #include "interpreter/stack.h"
+#include "interpreter/symbols.h"
 #include "io/streams.h"
 
 int read_controls;
@@ -423,6 +424,30 @@ void init_print()
     read_controls = 0;
 }
 
+namespace
+{
+// The string `item` read by `cmd` straight into the variable of the POPSTRSYM after it,
+// in the variable's own block when it has room, with the fast paths on and once that
+// command has found its variable; the executor then steps over the POPSTRSYM. False, with
+// nothing done, otherwise (and after a failed read, which stops the run before the store).
+bool store_item(command *cmd, const char *item, std::size_t length)
+{
+    command *store = cmd->next;
+    if (store->type != cPOPSTRSYM || cmd != current || endreason != erNONE || !fast_paths())
+        return false;
+    symbol *target = known_variable(store);
+    if (!target)
+        return false;
+    auto *text = string_with_room(static_cast<char *>(target->pointer), length + 1, false);
+    std::memcpy(text, item, length);
+    text[length] = '\0';
+    target->pointer = text;
+    target->length = static_cast<int>(length);
+    current = store;
+    return true;
+}
+} // namespace
+
 // Reads one item from the selected input and pushes it: tag 's' the text, tag 'd' its
 // leading number (0 when there is none). args = 1 for LINE INPUT. Advances.
 void myread(command *cmd)
@@ -430,7 +455,8 @@ void myread(command *cmd)
     static char item[LINEBUFFER_SIZE];
     const std::size_t length = read_item(item, cmd->args != 0);
     if (cmd->tag == 's') {
-        push_string(item, length);
+        if (!store_item(cmd, item, length))
+            push_string(item, length);
         return;
     }
     double value = 0;
