@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "builtins/functions.h"
 #include "interpreter/flow.h"
 #include "interpreter/operations.h"
 
@@ -944,6 +945,16 @@ class builder
             }
             push_value(c, false);
             break;
+        case cPUSHSTRSYM:
+            // `len(v$)`: the variable's length loaded, as its PUSHSTRSYM pushes it and makes
+            // the executor step over the FUNCTION.
+            if (c->next == cmdhead || c->next->type != cFUNCTION || c->next->args != fLEN)
+                return nullptr;
+            if (top_is_value())
+                emit(opSPILL, c).slot = static_cast<unsigned char>(depth_ - 1);
+            emit(opLEN, c);
+            set_depth(depth_ + 1);
+            return c->next->next;
         case cPUSHFREE:
             if (top_is_value()) {
                 fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();

@@ -53,7 +53,8 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // argument (pfINT … in operations.h).
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT)
 #define FUSED_PURE_OPS(X) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
-// The rest: loads and pushes of a constant or variable, a spill of the accumulator under a
+// The rest: loads and pushes of a constant or variable, the length of a string variable
+// (LEN: PUSHSTRSYM and `len` as one load), a spill of the accumulator under a
 // marker (after a variable's load: LOADV_SPILL), element reads (ELEMENT1_ADD_LK …: at an
 // index that a sum or difference of a variable and a constant or variable computes) and
 // stores, stores into variables (STORE_K, STORE_V: of a constant or a variable;
@@ -70,7 +71,7 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // a variable, folded in (FOR_TAIL_KK … FOR_TAIL_VV).
 // clang-format off
 #define FUSED_OTHER_OPS(X)                                                                         \
-    X(TAKE_TWO) X(LOADK) X(LOADV) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL) X(ELEMENT)            \
+    X(TAKE_TWO) X(LOADK) X(LOADV) X(LEN) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL) X(ELEMENT)     \
     X(ELEMENT1) X(ELEMENT1V) X(ELEMENT1_ADD_LK) X(ELEMENT1_ADD_LV) X(ELEMENT1_SUB_LK)             \
     X(ELEMENT1_SUB_LV) X(STORE) X(STORE_K) X(STORE_V) X(STORE_ADD_LK) X(STORE_ADD_LV)             \
     X(STORE_SUB_LK) X(STORE_SUB_LV) X(STORE_MUL_LK) X(STORE_MUL_LV)                               \

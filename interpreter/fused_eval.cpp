@@ -700,6 +700,14 @@ f_LOADV:
     OPERAND_V();
     acc = operand;
     NEXT_OP();
+f_LEN : {
+    // The variable as PUSHSTRSYM finds it; its routine deals with one not found so.
+    const symbol *text = fast_variable(op->cmd, sySTRING);
+    if (!text)
+        goto fused_fail;
+    acc = static_cast<double>(symbol_length(text));
+    NEXT_OP();
+}
 f_PUSHK:
     fstack[op->slot] = acc;
     acc = op->constant;
