@@ -99,24 +99,6 @@ bool is_string_comparison(int type)
            type == cSTRGE;
 }
 
-bool string_comparison_holds(int type, int order)
-{
-    switch (type) {
-    case cSTREQ:
-        return order == 0;
-    case cSTRNE:
-        return order != 0;
-    case cSTRLT:
-        return order < 0;
-    case cSTRLE:
-        return order <= 0;
-    case cSTRGT:
-        return order > 0;
-    default:
-        return order >= 0;
-    }
-}
-
 char *fromto(const char *text, long long from, long long to)
 {
     return copy_of(substring(text, -1, from, to));
@@ -454,15 +436,6 @@ text_span substring_of(int code, const function_arguments &a)
     default:
         return mid_count_of(a.text[0], a.size[0], a.number[1], a.number[2]);
     }
-}
-
-// Texts in strcmp's order: bytes as unsigned, a text before the longer ones it begins.
-int compare_spans(text_span a, text_span b)
-{
-    const int c = std::memcmp(a.start, b.start, a.length < b.length ? a.length : b.length);
-    if (c != 0 || a.length == b.length)
-        return c;
-    return a.length < b.length ? -1 : 1;
 }
 
 // Runs `mid$(v$, ...) = x$` and the other comparisons of a substring of v$ with a constant

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+
+#include "interpreter/executor.h"
 
 struct command;
 struct symbol;
@@ -41,7 +44,31 @@ char *fn_time();
 // Whether `type` is one of the string comparisons STREQ ... STRGE, and whether it holds for
 // texts whose strcmp order is `order` (negative, 0 or positive).
 bool is_string_comparison(int type);
-bool string_comparison_holds(int type, int order);
+inline bool string_comparison_holds(int type, int order)
+{
+    switch (type) {
+    case cSTREQ:
+        return order == 0;
+    case cSTRNE:
+        return order != 0;
+    case cSTRLT:
+        return order < 0;
+    case cSTRLE:
+        return order <= 0;
+    case cSTRGT:
+        return order > 0;
+    default:
+        return order >= 0;
+    }
+}
+// Texts in strcmp's order: bytes as unsigned, a text before the longer ones it begins.
+inline int compare_spans(text_span a, text_span b)
+{
+    const int c = std::memcmp(a.start, b.start, a.length < b.length ? a.length : b.length);
+    if (c != 0 || a.length == b.length)
+        return c;
+    return a.length < b.length ? -1 : 1;
+}
 
 // Whole text against whole pattern: `*` any sequence, `?` one byte, anything else itself.
 bool do_glob(const char *text, const char *pattern);

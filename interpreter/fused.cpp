@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "builtins/functions.h"
+#include "builtins/strings.h"
 #include "interpreter/flow.h"
 #include "interpreter/operations.h"
 
@@ -186,6 +187,34 @@ bool is_label_named(const command *label, const command *jump)
     return jump->pointer && label->pointer &&
            std::strcmp(static_cast<const char *>(jump->pointer),
                        static_cast<const char *>(label->pointer)) == 0;
+}
+
+// Whether the PUSHSTRSYM `c` is the argument of a `len` right after it.
+bool is_length(const command *c)
+{
+    return c->next != cmdhead && c->next->type == cFUNCTION && c->next->args == fLEN;
+}
+
+bool is_number_push(const command *c)
+{
+    return c != cmdhead && (c->type == cPUSHDBL || c->type == cPUSHDBLSYM);
+}
+
+// The comparison that ends `mid$(v$, p, n) op "constant"` from the PUSHSTRSYM `c` on (p and
+// n each a constant or a numeric variable); else null.
+command *compared_substring(command *c)
+{
+    command *position = c->next;
+    if (!is_number_push(position) || !is_number_push(position->next))
+        return nullptr;
+    command *function = position->next->next;
+    if (function == cmdhead || function->type != cFUNCTION || function->args != fMID)
+        return nullptr;
+    command *constant = function->next;
+    if (constant == cmdhead || constant->type != cPUSHSTR || constant->next == cmdhead ||
+        !is_string_comparison(constant->next->type))
+        return nullptr;
+    return constant->next;
 }
 
 // Commands a run can hold between a shortcut's GOTO and its label.
@@ -945,16 +974,29 @@ class builder
             }
             push_value(c, false);
             break;
-        case cPUSHSTRSYM:
-            // `len(v$)`: the variable's length loaded, as its PUSHSTRSYM pushes it and makes
-            // the executor step over the FUNCTION.
-            if (c->next == cmdhead || c->next->type != cFUNCTION || c->next->args != fLEN)
+        case cPUSHSTRSYM: {
+            // `len(v$)`, or `mid$(v$, p, n)` compared with a constant: the number loaded, as
+            // the PUSHSTRSYM pushes it and makes the executor step over the rest.
+            command *compare = compared_substring(c);
+            if (!compare && !is_length(c))
                 return nullptr;
             if (top_is_value())
                 emit(opSPILL, c).slot = static_cast<unsigned char>(depth_ - 1);
-            emit(opLEN, c);
+            if (!compare) {
+                emit(opLEN, c);
+                set_depth(depth_ + 1);
+                return c->next->next;
+            }
+            fused_op &op = emit(opMID_CMP, c);
+            op.more[0] = c->next;
+            op.more[1] = c->next->next;
+            op.aux = compare->prev;
+            op.skip = compare;
+            op.constant =
+                static_cast<double>(std::strlen(static_cast<const char *>(op.aux->pointer)));
             set_depth(depth_ + 1);
-            return c->next->next;
+            return compare->next;
+        }
         case cPUSHFREE:
             if (top_is_value()) {
                 fused_op *last = run_.ops.empty() ? nullptr : &run_.ops.back();

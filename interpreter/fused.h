@@ -54,7 +54,8 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 #define FUSED_UNARY_OPS(X) X(NEG) X(NOT)
 #define FUSED_PURE_OPS(X) X(INT) X(FRAC) X(ABS) X(SIG) X(SQR) X(SQRT)
 // The rest: loads and pushes of a constant or variable, the length of a string variable
-// (LEN: PUSHSTRSYM and `len` as one load), a spill of the accumulator under a
+// (LEN: PUSHSTRSYM and `len` as one load), the comparison of `mid$(v$, p, n)` with a
+// constant (MID_CMP: the six commands as one load of 1 or 0), a spill of the accumulator under a
 // marker (after a variable's load: LOADV_SPILL), element reads (ELEMENT1_ADD_LK …: at an
 // index that a sum or difference of a variable and a constant or variable computes) and
 // stores, stores into variables (STORE_K, STORE_V: of a constant or a variable;
@@ -71,7 +72,8 @@ constexpr unsigned FUSED_MAX_DEPTH = 31;
 // a variable, folded in (FOR_TAIL_KK … FOR_TAIL_VV).
 // clang-format off
 #define FUSED_OTHER_OPS(X)                                                                         \
-    X(TAKE_TWO) X(LOADK) X(LOADV) X(LEN) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL) X(ELEMENT)     \
+    X(TAKE_TWO) X(LOADK) X(LOADV) X(LEN) X(MID_CMP) X(PUSHK) X(PUSHV) X(SPILL) X(LOADV_SPILL)    \
+    X(ELEMENT)                                                                                     \
     X(ELEMENT1) X(ELEMENT1V) X(ELEMENT1_ADD_LK) X(ELEMENT1_ADD_LV) X(ELEMENT1_SUB_LK)             \
     X(ELEMENT1_SUB_LV) X(STORE) X(STORE_K) X(STORE_V) X(STORE_ADD_LK) X(STORE_ADD_LV)             \
     X(STORE_SUB_LK) X(STORE_SUB_LV) X(STORE_MUL_LK) X(STORE_MUL_LV)                               \
@@ -138,6 +140,8 @@ struct fused_op {
     // constant limit or a variable's, and the loop's SKIPONCE; with only the head's tail
     // folded in (the start computed before it), the step may be a variable's too.
     double start, limit;
+    // A MID_CMP's `skip`: its comparison (`more`: the pushes of the position and the count,
+    // `aux`: the constant's PUSHSTR, `constant`: the constant's length).
     command *limit_var, *step_var, *skip;
     // A taken shortcut goes on here (after its AND or OR); a tight loop's pass: the
     // operation its head starts with.

@@ -4,6 +4,7 @@
 // whatever the run cannot take goes back to the value stack for the routine.
 #include <initializer_list>
 
+#include "builtins/strings.h"
 #include "interpreter/arrays.h"
 #include "interpreter/executor.h"
 #include "interpreter/fused.h"
@@ -308,6 +309,16 @@ inline bool tight_loop_ready(const fused_op *op, double start, const double *lim
     p->budgeted = budgeted;
     return body->cmd->symbol && (!second || second->symbol) &&
            (*arr = settled_number_array(doarray, 1));
+}
+
+// The number the PUSHDBL or PUSHDBLSYM `c` pushes, where it is; null for a variable its
+// command has not found yet.
+[[gnu::always_inline]] inline const double *number_pushed(command *c)
+{
+    if (c->type == cPUSHDBL)
+        return static_cast<const double *>(c->pointer);
+    const symbol *variable = fused_variable(c);
+    return variable ? &variable->value : nullptr;
 }
 
 // The indices of an element read or store (index[i] the i-th from the last source index
@@ -706,6 +717,24 @@ f_LEN : {
     if (!text)
         goto fused_fail;
     acc = static_cast<double>(symbol_length(text));
+    NEXT_OP();
+}
+f_MID_CMP : {
+    // As the PUSHSTRSYM's shortcut compares: the substring in place, the constant as it is.
+    const symbol *text = fast_variable(op->cmd, sySTRING);
+    const double *position = number_pushed(op->more[0]), *count = number_pushed(op->more[1]);
+    if (!text || !position || !count)
+        goto fused_fail;
+    const char *bytes = text->pointer ? static_cast<const char *>(text->pointer) : "";
+    const auto length = static_cast<long long>(symbol_length(text));
+    // The usual scan, one byte inside the text, needs no clipping.
+    const long long at = to_int(*position);
+    const text_span part = to_int(*count) == 1 && at >= 1 && at <= length
+                               ? text_span{bytes + at - 1, 1}
+                               : mid_count_of(bytes, length, *position, *count);
+    const int order = compare_spans(part, {static_cast<const char *>(op->aux->pointer),
+                                           static_cast<std::size_t>(op->constant)});
+    acc = string_comparison_holds(op->skip->type, order) ? 1 : 0;
     NEXT_OP();
 }
 f_PUSHK:
