@@ -715,7 +715,10 @@ void take_parameters(command *cmd, int shape)
         if (top->type != require->args)
             return;
         symbol *sym = add_local_untraced(make->name, make->tag, make->args);
-        store->symbol = sym;
+        // A store with a slot keeps no symbol: no CLEARREFS empties its cache, so a symbol
+        // kept there would outlive the call (its forms find the record by slot or name).
+        if (!store->slot)
+            store->symbol = sym;
         if (make->args == syNUMBER) {
             sym->value = top->value;
             stackhead = top;
