@@ -235,15 +235,11 @@ void concat(command *cmd)
     a = string_with_room(a, la + lb + 1, left == appending_entry);
     std::memcpy(a + la, b, lb);
     a[la + lb] = '\0';
-    command *store = cmd->next;
-    symbol *target = store->type == cPOPSTRSYM && cmd == current && fast_paths()
-                         ? known_variable(store)
-                         : nullptr;
-    if (target) {
+    if (symbol *target = string_store_after(cmd)) {
         set_symbol_string(target, a, la + lb);
         left->pointer = nullptr;
-        stackhead = left; // the entry is popped, as POPSTRSYM would
-        current = store;  // the executor then steps over the POPSTRSYM
+        stackhead = left;    // the entry is popped, as POPSTRSYM would
+        current = cmd->next; // the executor then steps over the POPSTRSYM
         return;
     }
     left->pointer = a;

@@ -206,6 +206,16 @@ inline symbol *known_variable(const command *cmd)
     return cmd->slot ? slot_variable(cmd) : static_cast<symbol *>(cmd->symbol);
 }
 
+// The variable of the POPSTRSYM right after `cmd`, for a routine that stores its string
+// there itself and makes the executor step over it: with the fast paths on, `cmd` the
+// current command, and once the POPSTRSYM has found its variable; else null.
+inline symbol *string_store_after(const command *cmd)
+{
+    const command *store = cmd->next;
+    return store->type == cPOPSTRSYM && cmd == current && fast_paths() ? known_variable(store)
+                                                                       : nullptr;
+}
+
 // Records of freed symbols and lists, kept for reuse: a subroutine call creates and frees
 // the same locals every time, and reusing their records (and the name buffers, which
 // usually fit again) makes a call cost no allocation. The pools are capped, so a deep

@@ -432,10 +432,7 @@ namespace
 // nothing done, otherwise (and after a failed read, which stops the run before the store).
 bool store_item(command *cmd, const char *item, std::size_t length)
 {
-    command *store = cmd->next;
-    if (store->type != cPOPSTRSYM || cmd != current || endreason != erNONE || !fast_paths())
-        return false;
-    symbol *target = known_variable(store);
+    symbol *target = endreason == erNONE ? string_store_after(cmd) : nullptr;
     if (!target)
         return false;
     auto *text = string_with_room(static_cast<char *>(target->pointer), length + 1, false);
@@ -443,7 +440,7 @@ bool store_item(command *cmd, const char *item, std::size_t length)
     text[length] = '\0';
     target->pointer = text;
     target->length = static_cast<int>(length);
-    current = store;
+    current = cmd->next;
     return true;
 }
 } // namespace
